@@ -40,10 +40,10 @@ bool CommPortDriver::SendString(const QByteArray& text)
 
 void CommPortDriver::poll()
 {
-    if (m_delivering || !Connected())
+    if (m_delivering || !Connected() || !m_onReceiveData)
         return;
     const QByteArray block = m_channel.readAvailable(kMaxBlockSize);
-    if (block.isEmpty() || !m_onReceiveData)
+    if (block.isEmpty())
         return;
     m_delivering = true;
     m_onReceiveData(block.constData(), static_cast<quint32>(block.size()));

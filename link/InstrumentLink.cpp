@@ -1,0 +1,181 @@
+#include "InstrumentLink.h"
+
+#include "BlockText.h"
+#include "PortNameFromText.h"
+#include "WaitPumping.h"
+
+namespace {
+
+const QString kOpenCaption = QStringLiteral("Open");
+const QString kCloseCaption = QStringLiteral("Close");
+
+// An Arduino that resets when its port opens spends one to two seconds in its
+// bootloader and swallows the version query. Asking again every second while
+// no answer came lets the first Open work with such a board; an adapter that
+// answers at once has answered before the first tick.
+constexpr qint32 kVersionRetryTicks = 2;
+
+const QByteArray kVersionQuery = QByteArrayLiteral("\r++ver\r\n");
+
+} // namespace
+
+// Counts the handlers under way, so that a close request can wait for them.
+class InstrumentLink::HandlerScope {
+public:
+    explicit HandlerScope(InstrumentLink& link)
+        : m_link(link)
+    {
+        ++m_link.m_handlerDepth;
+    }
+    ~HandlerScope() { --m_link.m_handlerDepth; }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    InstrumentLink& m_link;
+};
+
+InstrumentLink::InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut,
+                               Runtime& runtime)
+    : m_view(view)
+    , m_cpDrv(cpDrv)
+    , m_timeOut(timeOut)
+    , m_runtime(runtime)
+{
+}
+
+void InstrumentLink::FormCreate()
+{
+    m_vars.linkState = Idle;
+    m_vars.timeoutTicks = 0;
+    m_eepromImage.fill(image::kStartupValue);
+}
+
+void InstrumentLink::requestClose()
+{
+    m_closeRequested = true;
+}
+
+void InstrumentLink::btnOpenClick()
+{
+    HandlerScope scope(*this);
+    m_vars.linkState = Idle;
+
+    if (m_cpDrv.Connected()) {
+        m_view.clearLog();
+        m_cpDrv.Disconnect();
+        m_view.setOpenCaption(kOpenCaption);
+        for (LinkButton button : {LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
+                                  LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
+            m_view.setButtonEnabled(button, false);
+        m_timeOut.stop();
+        m_view.setFirmwareColour(FirmwareColour::Inactive);
+        m_view.setFirmwareCaption(QStringLiteral("Firmware Version"));
+        m_vars.linkState = Idle;
+        return;
+    }
+
+    const QString portText = m_view.portText();
+    const std::optional<QString> portName = ports::portNameFromText(portText);
+    if (portName)
+        m_cpDrv.setPortName(*portName);
+    if (!m_cpDrv.Connect()) {
+        m_view.errorBox(QStringLiteral(
+            "Could not connect to serial port.\r\nPlease, check settings and try again."));
+        return;
+    }
+    m_vars.linkState = AwaitingAdapter;
+    m_view.setOpenCaption(kCloseCaption);
+    m_view.appendLog(QStringLiteral("Connected to ") + (portName ? portText : QString()));
+    WaitPumping(kOpenSettle);
+    send(kVersionQuery);
+    m_timeOut.start();
+    m_view.setButtonEnabled(LinkButton::SearchGpib, true);
+    for (LinkButton button : {LinkButton::Is2955, LinkButton::Read, LinkButton::SaveBin,
+                              LinkButton::SaveHex, LinkButton::SaveCsv})
+        m_view.setButtonEnabled(button, false);
+}
+
+void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size)
+{
+    HandlerScope scope(*this);
+    const QByteArray blockText = BlockText(data, size);
+    m_view.appendLog(QLatin1Char('@') + QString::fromLatin1(blockText) + QLatin1Char('#') +
+                     QString::number(size));
+    m_vars.timeoutTicks = 0;
+
+    // Each test sees the state the previous branch left; no branch leads to a
+    // state tested after it, so a block runs one branch at most.
+    if (m_vars.linkState == Identifying)
+        versionReply(blockText);
+    if (m_vars.linkState == AdapterReady)
+        addressReply(blockText);
+    if (m_vars.linkState == AwaitingAdapter)
+        handshake(blockText);
+    if (m_vars.linkState == ReadingEeprom)
+        valueReply(blockText);
+}
+
+void InstrumentLink::handshake(const QByteArray& blockText)
+{
+    if (!blockText.contains("AR488 GPIB"))
+        return;
+    m_vars.linkState = AdapterFound;
+    m_view.setButtonEnabled(LinkButton::SearchGpib, true);
+    m_view.setButtonEnabled(LinkButton::Is2955, false);
+    m_timeOut.stop();
+    m_view.appendLog(QStringLiteral("Send: eor / auto") + QString::number(m_vars.gpibAddress));
+    send(QByteArrayLiteral("++eor 2\r\n"));
+    WaitPumping(kCommandSpacing);
+    send(QByteArrayLiteral("++auto 1\r\n"));
+    WaitPumping(kCommandSpacing);
+    m_vars.linkState = AdapterReady;
+}
+
+void InstrumentLink::TimeOutTimer()
+{
+    HandlerScope scope(*this);
+    ++m_vars.timeoutTicks;
+    const bool timedOut = m_vars.timeoutTicks > kTimeoutTickLimit;
+
+    if (m_vars.linkState == AwaitingAdapter && timedOut) {
+        m_view.clearLog();
+        m_cpDrv.Disconnect();
+        m_view.setOpenCaption(kOpenCaption);
+        for (LinkButton button : {LinkButton::SearchGpib, LinkButton::Is2955, LinkButton::Read,
+                                  LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
+            m_view.setButtonEnabled(button, false);
+        m_timeOut.stop();
+        m_vars.timeoutTicks = 0;
+        m_view.errorBox(
+            QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."));
+        return;
+    }
+    if (m_vars.linkState == AdapterReady && timedOut) {
+        m_timeOut.stop();
+        m_vars.timeoutTicks = 0;
+        m_view.errorBox(
+            QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
+        return;
+    }
+    if (m_vars.linkState == Identifying && timedOut) {
+        m_timeOut.stop();
+        m_vars.timeoutTicks = 0;
+        m_view.errorBox(
+            QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."));
+        return;
+    }
+    if (m_vars.linkState == AwaitingAdapter && m_cpDrv.Connected() &&
+        m_vars.timeoutTicks % kVersionRetryTicks == 0)
+        send(kVersionQuery);
+}
+
+void InstrumentLink::WaitPumping(std::chrono::milliseconds ms)
+{
+    ::WaitPumping(m_runtime, static_cast<qint32>(ms.count()));
+}
+
+void InstrumentLink::send(const QByteArray& text)
+{
+    m_cpDrv.SendString(text);
+}
