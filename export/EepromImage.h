@@ -20,8 +20,7 @@ constexpr qint32 kStartupValue = 99;
 // The mark of an address that got no value during a read.
 constexpr qint32 kMissingValue = 999;
 
-inline EepromImage filledImage(qint32 value)
-{
+inline EepromImage filledImage(qint32 value) {
     EepromImage result;
     result.fill(value);
     return result;

@@ -1,7 +1,6 @@
 #include "BlockText.h"
 
-QByteArray BlockText(const char* data, quint32 size)
-{
+QByteArray BlockText(const char* data, quint32 size) {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(size));
     for (quint32 i = 0; i < size; ++i) {

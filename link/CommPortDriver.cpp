@@ -2,18 +2,14 @@
 
 CommPortDriver::CommPortDriver(ByteChannel& channel, QString initialPortName)
     : m_channel(channel)
-    , m_portName(std::move(initialPortName))
-{
-}
+    , m_portName(std::move(initialPortName)) {}
 
-void CommPortDriver::setPortName(const QString& name)
-{
+void CommPortDriver::setPortName(const QString& name) {
     if (!Connected())
         m_portName = name;
 }
 
-bool CommPortDriver::Connect()
-{
+bool CommPortDriver::Connect() {
     if (Connected())
         return true;
     if (!m_channel.open(m_portName))
@@ -23,23 +19,20 @@ bool CommPortDriver::Connect()
     return true;
 }
 
-void CommPortDriver::Disconnect()
-{
+void CommPortDriver::Disconnect() {
     if (m_pollTimer)
         m_pollTimer->stop();
     if (Connected())
         m_channel.close();
 }
 
-bool CommPortDriver::SendString(const QByteArray& text)
-{
+bool CommPortDriver::SendString(const QByteArray& text) {
     if (!Connected())
         return false;
     return m_channel.write(text, kWriteStall);
 }
 
-void CommPortDriver::poll()
-{
+void CommPortDriver::poll() {
     if (m_delivering || !Connected() || !m_onReceiveData)
         return;
     const QByteArray block = m_channel.readAvailable(kMaxBlockSize);

@@ -1,7 +1,7 @@
 #include "InstrumentLink.h"
 
 #include "BlockText.h"
-#include "PortNameFromText.h"
+#include "PortName.h"
 #include "WaitPumping.h"
 
 namespace {
@@ -19,45 +19,24 @@ const QByteArray kVersionQuery = QByteArrayLiteral("\r++ver\r\n");
 
 } // namespace
 
-// Counts the handlers under way, so that a close request can wait for them.
-class InstrumentLink::HandlerScope {
-public:
-    explicit HandlerScope(InstrumentLink& link)
-        : m_link(link)
-    {
-        ++m_link.m_handlerDepth;
-    }
-    ~HandlerScope() { --m_link.m_handlerDepth; }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    InstrumentLink& m_link;
-};
-
 InstrumentLink::InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut,
                                Runtime& runtime)
     : m_view(view)
     , m_cpDrv(cpDrv)
     , m_timeOut(timeOut)
-    , m_runtime(runtime)
-{
-}
+    , m_runtime(runtime) {}
 
-void InstrumentLink::FormCreate()
-{
+void InstrumentLink::FormCreate() {
     m_vars.linkState = Idle;
     m_vars.timeoutTicks = 0;
     m_eepromImage.fill(image::kStartupValue);
 }
 
-void InstrumentLink::requestClose()
-{
+void InstrumentLink::requestClose() {
     m_closeRequested = true;
 }
 
-void InstrumentLink::btnOpenClick()
-{
+void InstrumentLink::btnOpenClick() {
     HandlerScope scope(*this);
     m_vars.linkState = Idle;
 
@@ -96,9 +75,9 @@ void InstrumentLink::btnOpenClick()
         m_view.setButtonEnabled(button, false);
 }
 
-void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size)
-{
+void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     HandlerScope scope(*this);
+    const QByteArray block(data, static_cast<qsizetype>(size));
     const QByteArray blockText = BlockText(data, size);
     m_view.appendLog(QLatin1Char('@') + QString::fromLatin1(blockText) + QLatin1Char('#') +
                      QString::number(size));
@@ -113,11 +92,10 @@ void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size)
     if (m_vars.linkState == AwaitingAdapter)
         handshake(blockText);
     if (m_vars.linkState == ReadingEeprom)
-        valueReply(blockText);
+        valueReply(block);
 }
 
-void InstrumentLink::handshake(const QByteArray& blockText)
-{
+void InstrumentLink::handshake(const QByteArray& blockText) {
     if (!blockText.contains("AR488 GPIB"))
         return;
     m_vars.linkState = AdapterFound;
@@ -132,8 +110,7 @@ void InstrumentLink::handshake(const QByteArray& blockText)
     m_vars.linkState = AdapterReady;
 }
 
-void InstrumentLink::TimeOutTimer()
-{
+void InstrumentLink::TimeOutTimer() {
     HandlerScope scope(*this);
     ++m_vars.timeoutTicks;
     const bool timedOut = m_vars.timeoutTicks > kTimeoutTickLimit;
@@ -170,12 +147,10 @@ void InstrumentLink::TimeOutTimer()
         send(kVersionQuery);
 }
 
-void InstrumentLink::WaitPumping(std::chrono::milliseconds ms)
-{
+void InstrumentLink::WaitPumping(std::chrono::milliseconds ms) {
     ::WaitPumping(m_runtime, static_cast<qint32>(ms.count()));
 }
 
-void InstrumentLink::send(const QByteArray& text)
-{
+void InstrumentLink::send(const QByteArray& text) {
     m_cpDrv.SendString(text);
 }

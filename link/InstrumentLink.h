@@ -35,8 +35,7 @@ public:
     static constexpr std::chrono::milliseconds kTimeOutInterval{500};
     static constexpr qint32 kTimeoutTickLimit = 10;
 
-    InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut,
-                   Runtime& runtime);
+    InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
 
     // Start-up: Idle, no ticks counted, every image entry 99.
     void FormCreate();
@@ -59,12 +58,26 @@ public:
     const image::EepromImage& eepromImage() const { return m_eepromImage; }
 
 private:
-    class HandlerScope;
+    // Counts the handlers under way, so that a close request can wait for them.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(InstrumentLink& link)
+            : m_link(link) {
+            ++m_link.m_handlerDepth;
+        }
+        ~HandlerScope() { --m_link.m_handlerDepth; }
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        InstrumentLink& m_link;
+    };
 
     void handshake(const QByteArray& blockText);
     void addressReply(const QByteArray& blockText);
     void versionReply(const QByteArray& blockText);
-    void valueReply(const QByteArray& blockText);
+    void valueReply(const QByteArray& block);
+    void storeValue(const QByteArray& reply);
     void closeStepsOnTimeout();
     void WaitPumping(std::chrono::milliseconds ms);
     void send(const QByteArray& text);
@@ -75,6 +88,8 @@ private:
     Runtime& m_runtime;
     LinkVariables m_vars;
     image::EepromImage m_eepromImage{};
+    // The start of a value reply whose line end has not arrived yet.
+    QByteArray m_partialReply;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;
 };

@@ -3,20 +3,25 @@
 
 #include "TryParseInteger.h"
 
-void InstrumentLink::btnReadClick()
-{
+namespace {
+// Longer than any number the instrument can send, sign and prefix included.
+constexpr qsizetype kMaxReplyLength = 64;
+} // namespace
+
+void InstrumentLink::btnReadClick() {
     HandlerScope scope(*this);
     if (m_vars.linkState != InstrumentReady || !m_vars.deviceReady)
         return;
     m_vars.linkState = ReadingEeprom;
     quint32 passStart = m_runtime.tickCount();
     m_eepromImage.fill(image::kMissingValue);
-    for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::Is2955,
-                              LinkButton::SearchGpib, LinkButton::SaveBin, LinkButton::SaveHex,
-                              LinkButton::SaveCsv})
+    for (LinkButton button :
+         {LinkButton::Open, LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
+          LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
         m_view.setButtonEnabled(button, false);
     m_view.setProgress(0);
     m_vars.readAddress = image::kFirstAddress;
+    m_partialReply.clear();
 
     // The pass deadline is measured as elapsed time modulo 2^32, so a read
     // that starts just before the tick count wraps is not cut short.
@@ -52,9 +57,28 @@ void InstrumentLink::btnReadClick()
     }
 }
 
-void InstrumentLink::valueReply(const QByteArray& blockText)
-{
-    const std::optional<qint32> value = TryParseInteger(blockText);
+void InstrumentLink::valueReply(const QByteArray& block) {
+    // A poll can cut a reply in two, and two replies can share a block. Each
+    // value is a line: the part of a line still arriving waits for its end,
+    // so no value is ever stored in pieces or glued to the next one.
+    m_partialReply += block;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < m_partialReply.size(); ++i) {
+        const char c = m_partialReply.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        if (i > lineStart)
+            storeValue(m_partialReply.mid(lineStart, i - lineStart));
+        lineStart = i + 1;
+    }
+    m_partialReply.remove(0, lineStart);
+    // A value is a few characters: a longer unfinished line is noise.
+    if (m_partialReply.size() > kMaxReplyLength)
+        m_partialReply.clear();
+}
+
+void InstrumentLink::storeValue(const QByteArray& reply) {
+    const std::optional<qint32> value = TryParseInteger(reply);
     if (!value)
         return;
     const qint32 index = m_vars.readAddress - image::kFirstAddress;

@@ -9,8 +9,7 @@ constexpr qint32 kFirstGpibAddress = 1;
 constexpr qint32 kLastGpibAddress = 30;
 } // namespace
 
-void InstrumentLink::btnSearchGPIBClick()
-{
+void InstrumentLink::btnSearchGPIBClick() {
     if (m_vars.linkState != AdapterReady)
         return;
     send(QByteArrayLiteral("++fndl\r\n"));
@@ -20,8 +19,7 @@ void InstrumentLink::btnSearchGPIBClick()
     m_view.setButtonEnabled(LinkButton::Is2955, false);
 }
 
-void InstrumentLink::addressReply(const QByteArray& blockText)
-{
+void InstrumentLink::addressReply(const QByteArray& blockText) {
     if (blockText.contains("Transmit failed")) {
         m_vars.deviceReady = false;
         return;
@@ -43,8 +41,7 @@ void InstrumentLink::addressReply(const QByteArray& blockText)
     m_vars.timeoutTicks = 0;
 }
 
-void InstrumentLink::btnIs2955Click()
-{
+void InstrumentLink::btnIs2955Click() {
     HandlerScope scope(*this);
     if (m_vars.linkState != AdapterReady)
         return;
@@ -62,8 +59,7 @@ void InstrumentLink::btnIs2955Click()
     m_timeOut.start();
 }
 
-void InstrumentLink::versionReply(const QByteArray& blockText)
-{
+void InstrumentLink::versionReply(const QByteArray& blockText) {
     const std::optional<qint32> value = TryParseInteger(blockText);
     if (value)
         m_vars.firmwareVersion = *value;
@@ -74,7 +70,8 @@ void InstrumentLink::versionReply(const QByteArray& blockText)
     if (!value || m_vars.firmwareVersion <= 0)
         return;
     m_vars.deviceReady = true;
-    m_view.setFirmwareCaption(QStringLiteral("Firmware Version: ") + QString::fromLatin1(blockText));
+    m_view.setFirmwareCaption(QStringLiteral("Firmware Version: ") +
+                              QString::fromLatin1(blockText));
     m_view.setFirmwareColour(FirmwareColour::Green);
     m_view.setButtonEnabled(LinkButton::Read, true);
     m_vars.linkState = InstrumentReady;

@@ -1,7 +1,6 @@
 #include "WaitPumping.h"
 
-void WaitPumping(Runtime& runtime, qint32 ms)
-{
+void WaitPumping(Runtime& runtime, qint32 ms) {
     const quint32 start = runtime.tickCount();
     quint32 elapsed = 0;
     do {

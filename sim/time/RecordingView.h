@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LinkView.h"
+#include "SimScheduler.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+// The window as a test sees it: every control's state, the log as the pane
+// shows it, and every modal box with the time it appeared. A box stays open
+// for a set simulated time while events go on being handled, as when a person
+// reads it before clicking OK.
+class RecordingView : public LinkView {
+public:
+    enum class BoxKind { Error, Information };
+    struct Box {
+        qint64 time;
+        BoxKind kind;
+        QString text;
+    };
+
+    explicit RecordingView(SimScheduler& scheduler);
+
+    void setPortText(const QString& text) { m_portText = text; }
+    void setModalDuration(qint64 ms) { m_modalDuration = ms; }
+    // Boxes shown after this is set close at once, as in a closing window.
+    void setBoxesCloseAtOnce(bool atOnce) { m_boxesCloseAtOnce = atOnce; }
+
+    QString portText() const override { return m_portText; }
+    void setOpenCaption(const QString& caption) override { m_openCaption = caption; }
+    void setButtonEnabled(LinkButton button, bool enabled) override { m_enabled[button] = enabled; }
+    void setFirmwareCaption(const QString& caption) override { m_firmwareCaption = caption; }
+    void setFirmwareColour(FirmwareColour colour) override { m_firmwareColour = colour; }
+    void setDevicesText(const QString& text) override { m_devicesText = text; }
+    void setProgress(int percent) override;
+    void appendLog(const QString& entry) override;
+    void clearLog() override { m_logLines.clear(); }
+    void errorBox(const QString& text) override { showBox(BoxKind::Error, text); }
+    void informationMessage(const QString& text) override { showBox(BoxKind::Information, text); }
+
+    bool isEnabled(LinkButton button) const { return m_enabled.value(button); }
+    bool modalOpen() const { return m_modalDepth > 0; }
+    QString openCaption() const { return m_openCaption; }
+    QString firmwareCaption() const { return m_firmwareCaption; }
+    FirmwareColour firmwareColour() const { return m_firmwareColour; }
+    QString devicesText() const { return m_devicesText; }
+    int progress() const { return m_progress; }
+    const QList<int>& progressHistory() const { return m_progressHistory; }
+    const QStringList& logLines() const { return m_logLines; }
+    const QList<Box>& boxes() const { return m_boxes; }
+    QStringList boxTexts(BoxKind kind) const;
+
+private:
+    void showBox(BoxKind kind, const QString& text);
+
+    SimScheduler& m_scheduler;
+    QString m_portText;
+    QString m_openCaption = QStringLiteral("Open");
+    QMap<LinkButton, bool> m_enabled;
+    QString m_firmwareCaption = QStringLiteral("Firmware version");
+    FirmwareColour m_firmwareColour = FirmwareColour::Inactive;
+    QString m_devicesText = QStringLiteral("None");
+    int m_progress = 0;
+    QList<int> m_progressHistory;
+    QStringList m_logLines;
+    QList<Box> m_boxes;
+    qint64 m_modalDuration = 0;
+    int m_modalDepth = 0;
+    bool m_boxesCloseAtOnce = false;
+};

@@ -1,0 +1,60 @@
+#include "SimulatedChannel.h"
+
+#include "Ar488Simulator.h"
+
+#include <algorithm>
+
+bool SimulatedChannel::open(const QString& path) {
+    m_openAttempts.append(path);
+    if (path != m_devicePath)
+        return false;
+    m_open = true;
+    m_lastOpenedPath = path;
+    m_received.clear();
+    while (!m_injected.isEmpty() && m_injected.first().time <= m_scheduler.now())
+        m_injected.removeFirst();
+    m_adapter.portOpened(m_scheduler.now());
+    // The queues are cleared at open: whatever the adapter had pending is gone.
+    m_adapter.takeDue(m_scheduler.now());
+    return true;
+}
+
+void SimulatedChannel::close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_received.clear();
+    m_adapter.portClosed(m_scheduler.now());
+}
+
+bool SimulatedChannel::write(const QByteArray& bytes, std::chrono::milliseconds) {
+    if (!m_open)
+        return false;
+    m_writes.append({m_scheduler.now(), bytes});
+    m_adapter.receive(bytes, m_scheduler.now());
+    return true;
+}
+
+QByteArray SimulatedChannel::readAvailable(qint64 maxBytes) {
+    if (!m_open)
+        return {};
+    m_received += m_adapter.takeDue(m_scheduler.now());
+    while (!m_injected.isEmpty() && m_injected.first().time <= m_scheduler.now())
+        m_received += m_injected.takeFirst().bytes;
+    const QByteArray block = m_received.left(maxBytes);
+    m_received.remove(0, block.size());
+    return block;
+}
+
+QByteArray SimulatedChannel::wire() const {
+    QByteArray all;
+    for (const Write& write : m_writes)
+        all += write.bytes;
+    return all;
+}
+
+void SimulatedChannel::injectAt(qint64 time, const QByteArray& bytes) {
+    const auto later = std::upper_bound(m_injected.begin(), m_injected.end(), time,
+                                        [](qint64 t, const Write& w) { return t < w.time; });
+    m_injected.insert(later, {time, bytes});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ByteChannel.h"
+#include "SimScheduler.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace sim {
+class Ar488Simulator;
+}
+
+// The serial line to the simulated adapter, on simulated time. Every write is
+// kept with its time, so tests can check the bytes on the wire in order.
+class SimulatedChannel : public ByteChannel {
+public:
+    struct Write {
+        qint64 time;
+        QByteArray bytes;
+    };
+
+    SimulatedChannel(SimScheduler& scheduler, sim::Ar488Simulator& adapter, QString devicePath)
+        : m_scheduler(scheduler)
+        , m_adapter(adapter)
+        , m_devicePath(std::move(devicePath)) {}
+
+    bool open(const QString& path) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
+    QByteArray readAvailable(qint64 maxBytes) override;
+
+    // Bytes that arrive on the line at `time` besides the adapter's answers,
+    // for replies no well-behaved adapter would give.
+    void injectAt(qint64 time, const QByteArray& bytes);
+
+    const QList<Write>& writes() const { return m_writes; }
+    // Everything written, in order, as one byte string.
+    QByteArray wire() const;
+    QString lastOpenedPath() const { return m_lastOpenedPath; }
+    QList<QString> openAttempts() const { return m_openAttempts; }
+
+private:
+    SimScheduler& m_scheduler;
+    sim::Ar488Simulator& m_adapter;
+    QString m_devicePath;
+    QString m_lastOpenedPath;
+    QList<QString> m_openAttempts;
+    bool m_open = false;
+    QByteArray m_received;
+    QList<Write> m_injected;
+    QList<Write> m_writes;
+};

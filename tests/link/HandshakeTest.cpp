@@ -1,0 +1,257 @@
+#include "LinkTestSupport.h"
+#include "PortName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using linktest::kAdapterAnswer;
+using linktest::scriptedAdapter;
+using linktest::writesOf;
+using Kind = RecordingView::BoxKind;
+
+const QString kConnectFailed =
+    QStringLiteral("Could not connect to serial port.\r\nPlease, check settings and try again.");
+const QString kAdapterTimeOut =
+    QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again.");
+const QByteArray kVersionQuery = "\r++ver\r\n";
+
+const QList<LinkButton> kAllButOpen = {LinkButton::SearchGpib, LinkButton::Is2955,
+                                       LinkButton::Read,       LinkButton::SaveBin,
+                                       LinkButton::SaveHex,    LinkButton::SaveCsv};
+
+TEST(Open, opensTheNamedPortLogsItAndAsksTheAdapterForItsVersionAfter20ms) {
+    LinkRig rig(scriptedAdapter());
+    rig.click(LinkButton::Open);
+
+    EXPECT_EQ(rig.channel.lastOpenedPath(), LinkRig::devicePath());
+    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Close"));
+    EXPECT_EQ(rig.view.logLines(),
+              QStringList{QStringLiteral("Connected to ") + LinkRig::portText()});
+    ASSERT_EQ(rig.channel.writes().size(), 1);
+    EXPECT_EQ(rig.channel.writes()[0].bytes, kVersionQuery);
+    EXPECT_GE(rig.channel.writes()[0].time, 20);
+    EXPECT_TRUE(rig.timeOut.isActive());
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::SearchGpib));
+    for (LinkButton button : {LinkButton::Is2955, LinkButton::Read, LinkButton::SaveBin,
+                              LinkButton::SaveHex, LinkButton::SaveCsv})
+        EXPECT_FALSE(rig.view.isEnabled(button));
+}
+
+TEST(Open, aPortThatCannotBeOpenedShowsTheErrorBoxAndChangesNothing) {
+    LinkRig rig(scriptedAdapter());
+    rig.view.setPortText(QStringLiteral("USB Serial (ttyUSB7)"));
+    rig.click(LinkButton::Open);
+    rig.click(LinkButton::Open);
+
+    EXPECT_EQ(rig.view.boxTexts(Kind::Error), (QStringList{kConnectFailed, kConnectFailed}));
+    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
+    EXPECT_FALSE(rig.driver.Connected());
+    EXPECT_TRUE(rig.channel.writes().isEmpty());
+    EXPECT_FALSE(rig.timeOut.isActive());
+    // The name just set is kept for the next attempt.
+    EXPECT_EQ(rig.driver.portName(), QStringLiteral("/dev/ttyUSB7"));
+}
+
+TEST(Open, aTextThatNamesNoPortKeepsThePortNameAndLogsNoText) {
+    LinkRig rig(scriptedAdapter(), 0, ports::initialPortName());
+    rig.view.setPortText(QString());
+    rig.click(LinkButton::Open);
+
+    EXPECT_EQ(rig.channel.lastOpenedPath(), ports::initialPortName());
+    EXPECT_EQ(rig.view.logLines(), QStringList{QStringLiteral("Connected to ")});
+}
+
+TEST(Handshake, theAdapterAnswerConfiguresTheAdapterWithSpacedCommands) {
+    LinkRig rig(scriptedAdapter());
+    rig.channel.injectAt(30, "AR488 GPIB x\r\n");
+    rig.click(LinkButton::Open);
+    ASSERT_TRUE(rig.scheduler.runUntil(
+        [&] { return rig.link.variables().linkState == AdapterReady; }, 1000));
+
+    EXPECT_EQ(
+        rig.view.logLines(),
+        (QStringList{QStringLiteral("Connected to ") + LinkRig::portText(),
+                     QStringLiteral("@AR488 GPIB x#14"), QStringLiteral("Send: eor / auto0")}));
+    EXPECT_EQ(rig.channel.wire(), QByteArray("\r++ver\r\n++eor 2\r\n++auto 1\r\n"));
+    const auto eor = writesOf(rig.channel, "++eor 2\r\n");
+    const auto autoOn = writesOf(rig.channel, "++auto 1\r\n");
+    ASSERT_EQ(eor.size(), 1);
+    ASSERT_EQ(autoOn.size(), 1);
+    EXPECT_GE(autoOn[0].time - eor[0].time, 30);
+    EXPECT_FALSE(rig.timeOut.isActive());
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::SearchGpib));
+    EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
+}
+
+struct UnrecognisedCase {
+    const char* name;
+    QList<QPair<qint64, QByteArray>> blocks;
+    QStringList echoes;
+};
+
+class UnrecognisedAnswer : public ::testing::TestWithParam<UnrecognisedCase> {};
+
+// Polls fall every 50 ms from the open at 0; the time-out timer starts at 21 ms
+// and ticks at 521, 1021, ... The last block below is delivered at 500 ms, so
+// the 11th tick after it, at 5521 ms, is the time-out.
+TEST_P(UnrecognisedAnswer, leavesTheLinkWaitingAndTimesOutOnThe11thTickAfterTheLastBlock) {
+    const UnrecognisedCase& c = GetParam();
+    LinkRig rig(scriptedAdapter());
+    for (const auto& [time, bytes] : c.blocks)
+        rig.channel.injectAt(time, bytes);
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(5000);
+    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.view.logLines().mid(1), c.echoes);
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+
+    rig.scheduler.runFor(1000);
+    ASSERT_EQ(rig.view.boxes().size(), 1);
+    EXPECT_EQ(rig.view.boxes()[0].time, 5521);
+    EXPECT_EQ(rig.view.boxes()[0].text, kAdapterTimeOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, UnrecognisedAnswer,
+    ::testing::Values(
+        UnrecognisedCase{"lowerCase", {{480, "ar488 gpib x\r\n"}}, {"@ar488 gpib x#14"}},
+        UnrecognisedCase{"splitOverTwoBlocks",
+                         {{430, "AR488 GP"}, {480, "IB x\r\n"}},
+                         {"@AR488 GP#8", "@IB x#6"}},
+        UnrecognisedCase{"lineBreaksOnly", {{480, "\r\n"}}, {"@#2"}},
+        UnrecognisedCase{
+            "otherText", {{130, "hello\r\n"}, {480, "AR488\r\n"}}, {"@hello#7", "@AR488#7"}}),
+    [](const ::testing::TestParamInfo<UnrecognisedCase>& info) { return info.param.name; });
+
+TEST(AdapterTimeOut, aSilentAdapterClosesThePortClearsTheLogAndLeavesTheStateWaiting) {
+    LinkRig rig(scriptedAdapter());
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(6000);
+
+    ASSERT_EQ(rig.view.boxes().size(), 1);
+    EXPECT_EQ(rig.view.boxes()[0].time, 5521);
+    EXPECT_EQ(rig.view.boxes()[0].text, kAdapterTimeOut);
+    EXPECT_TRUE(rig.view.logLines().isEmpty());
+    EXPECT_FALSE(rig.driver.Connected());
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
+    for (LinkButton button : kAllButOpen)
+        EXPECT_FALSE(rig.view.isEnabled(button));
+    EXPECT_FALSE(rig.timeOut.isActive());
+    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().timeoutTicks, 0);
+
+    // The next Open starts afresh.
+    rig.click(LinkButton::Open);
+    EXPECT_TRUE(rig.driver.Connected());
+    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+}
+
+TEST(AdapterTimeOut, comesAtTheFirstTickWhenTicksWereLeftOverFromBefore) {
+    LinkRig rig(scriptedAdapter());
+    linktest::scriptedToInstrumentReady(rig);
+    ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
+    // Silence in InstrumentReady: the ticks only count.
+    rig.scheduler.runFor(6000);
+    ASSERT_GT(rig.link.variables().timeoutTicks, 10);
+    rig.click(LinkButton::Open); // Close
+    const qint64 reopened = rig.scheduler.now();
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(1000);
+
+    ASSERT_EQ(rig.view.boxes().size(), 1);
+    EXPECT_EQ(rig.view.boxes()[0].text, kAdapterTimeOut);
+    EXPECT_EQ(rig.view.boxes()[0].time - reopened, 21 + 500);
+}
+
+TEST(Close, keepsTheFoundDeviceButResetsTheFirmwareLabelAndTheButtons) {
+    LinkRig rig;
+    ASSERT_TRUE(rig.openToAdapterReady());
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_TRUE(rig.identify());
+    const QString devices = rig.view.devicesText();
+    rig.click(LinkButton::Open);
+
+    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_FALSE(rig.driver.Connected());
+    EXPECT_TRUE(rig.view.logLines().isEmpty());
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
+    EXPECT_EQ(rig.view.firmwareCaption(), QStringLiteral("Firmware Version"));
+    EXPECT_EQ(rig.view.firmwareColour(), FirmwareColour::Inactive);
+    EXPECT_EQ(rig.view.devicesText(), devices);
+    EXPECT_TRUE(rig.link.variables().deviceReady);
+    EXPECT_FALSE(rig.timeOut.isActive());
+    for (LinkButton button : kAllButOpen)
+        EXPECT_FALSE(rig.view.isEnabled(button));
+}
+
+TEST(Close, aCloseDuringTheHandshakePauseStopsTheWritesButTheHandshakeStillEnds) {
+    LinkRig rig(scriptedAdapter());
+    rig.channel.injectAt(30, kAdapterAnswer);
+    // The answer is handled at the 50 ms poll; "++eor 2" goes out then.
+    rig.clickAt(60, LinkButton::Open);
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(500);
+
+    EXPECT_EQ(rig.channel.wire(), QByteArray("\r++ver\r\n++eor 2\r\n"));
+    EXPECT_EQ(rig.link.variables().linkState, AdapterReady);
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
+    EXPECT_FALSE(rig.view.isEnabled(LinkButton::SearchGpib));
+    EXPECT_FALSE(rig.driver.Connected());
+
+    // The next Open starts from Idle.
+    rig.click(LinkButton::Open);
+    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+}
+
+TEST(Close, aCloseDuringTheOpenPauseSendsNothingButTheOpenStillArmsTheTimer) {
+    LinkRig rig(scriptedAdapter());
+    rig.clickAt(10, LinkButton::Open);
+    rig.click(LinkButton::Open);
+
+    EXPECT_TRUE(rig.channel.writes().isEmpty());
+    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
+    EXPECT_TRUE(rig.timeOut.isActive());
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::SearchGpib));
+    // In Idle the ticks only count and the search does nothing.
+    rig.scheduler.runFor(6000);
+    rig.click(LinkButton::SearchGpib);
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+    EXPECT_TRUE(rig.channel.writes().isEmpty());
+}
+
+TEST(Handshake, anAdapterThatAnswersAtOnceIsAskedExactlyOnce) {
+    LinkRig rig;
+    ASSERT_TRUE(rig.openToAdapterReady());
+    rig.scheduler.runFor(10'000);
+    EXPECT_EQ(writesOf(rig.channel, kVersionQuery).size(), 1);
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+}
+
+TEST(Handshake, anArduinoThatResetsWhenItsPortOpensIsAskedAgainUntilItAnswers) {
+    sim::SimConfig config;
+    config.resetOnOpen = std::chrono::milliseconds(1800);
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.openToAdapterReady());
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+    // Asked at the open and then every second until it answered.
+    EXPECT_GE(writesOf(rig.channel, kVersionQuery).size(), 2);
+    EXPECT_LT(rig.scheduler.now(), 5000);
+}
+
+TEST(Handshake, aSilentAdapterIsAskedEverySecondUntilTheTimeOut) {
+    LinkRig rig(scriptedAdapter());
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(6000);
+    QList<qint64> times;
+    for (const auto& write : writesOf(rig.channel, kVersionQuery))
+        times.append(write.time);
+    // At the open, then on the 2nd, 4th, 6th, 8th and 10th tick; none after
+    // the port closed.
+    EXPECT_EQ(times, (QList<qint64>{21, 1021, 2021, 3021, 4021, 5021}));
+}
+
+} // namespace

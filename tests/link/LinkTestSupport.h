@@ -1,0 +1,47 @@
+#pragma once
+
+#include "LinkRig.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace linktest {
+
+// An adapter that answers nothing by itself: the test scripts every reply.
+inline sim::SimConfig scriptedAdapter() {
+    sim::SimConfig config;
+    config.silent = true;
+    return config;
+}
+
+inline const QByteArray kAdapterAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
+
+// The writes whose bytes are exactly `bytes`, in order.
+inline QList<SimulatedChannel::Write> writesOf(const SimulatedChannel& channel,
+                                               const QByteArray& bytes) {
+    QList<SimulatedChannel::Write> found;
+    for (const auto& write : channel.writes()) {
+        if (write.bytes == bytes)
+            found.append(write);
+    }
+    return found;
+}
+
+// A scripted rig brought to AdapterReady: the answer arrives 5 ms after "++ver".
+inline void scriptedToAdapterReady(LinkRig& rig) {
+    rig.channel.injectAt(rig.scheduler.now() + 25, kAdapterAnswer);
+    rig.click(LinkButton::Open);
+    rig.scheduler.runUntil([&] { return rig.link.variables().linkState == AdapterReady; }, 1000);
+}
+
+// A scripted rig brought on to InstrumentReady: address 6, firmware 213.
+inline void scriptedToInstrumentReady(LinkRig& rig) {
+    scriptedToAdapterReady(rig);
+    rig.channel.injectAt(rig.scheduler.now() + 1, "6\r\n");
+    rig.scheduler.runFor(150);
+    rig.channel.injectAt(rig.scheduler.now() + 70, "213\r\n");
+    rig.click(LinkButton::Is2955);
+    rig.scheduler.runFor(150);
+}
+
+} // namespace linktest
