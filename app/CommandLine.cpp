@@ -1,0 +1,54 @@
+#include "CommandLine.h"
+
+#include "TMain.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+CommandLine::CommandLine()
+    : m_portOption(QStringLiteral("port"),
+                   QCoreApplication::translate("CommandLine",
+                                               "Show TEXT in the serial port box at start-up."),
+                   QStringLiteral("TEXT"))
+    , m_helpOption(m_parser.addHelpOption())
+    , m_versionOption(m_parser.addVersionOption()) {
+    m_parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine", "Backs up the EEPROM of a Marconi 2955 through an AR488 GPIB adapter."));
+    m_parser.addOption(m_portOption);
+}
+
+CommandLine::Outcome CommandLine::parse(const QStringList& arguments) {
+    if (!m_parser.parse(arguments)) {
+        m_errorText = m_parser.errorText();
+        return Outcome::Fail;
+    }
+    if (m_parser.isSet(m_helpOption) || m_parser.isSet(QStringLiteral("help-all")))
+        return Outcome::ShowHelp;
+    if (m_parser.isSet(m_versionOption))
+        return Outcome::ShowVersion;
+    if (!m_parser.positionalArguments().isEmpty()) {
+        m_errorText = QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
+                          .arg(m_parser.positionalArguments().constFirst());
+        return Outcome::Fail;
+    }
+    return Outcome::Run;
+}
+
+std::optional<QString> CommandLine::portText() const {
+    if (!m_parser.isSet(m_portOption))
+        return std::nullopt;
+    return m_parser.value(m_portOption);
+}
+
+void CommandLine::applyTo(TMain& window) const {
+    if (const std::optional<QString> text = portText())
+        window.setPortText(*text);
+}
+
+void CommandLine::printAndExit() {
+    // process() prints --help, --help-all (with Qt's own options) and
+    // --version as every Qt program does, and exits.
+    m_parser.process(*QCoreApplication::instance());
+    std::exit(EXIT_SUCCESS);
+}

@@ -1,0 +1,51 @@
+#include "CommandLine.h"
+#include "TMain.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARCONI_EEPROM_VERSION));
+
+    // --help and --version work without a display, so they are answered
+    // before the GUI starts.
+    CommandLine early;
+    const CommandLine::Outcome earlyOutcome = early.parse(argumentList(argc, argv));
+    if (earlyOutcome == CommandLine::Outcome::ShowHelp ||
+        earlyOutcome == CommandLine::Outcome::ShowVersion) {
+        const QCoreApplication console(argc, argv);
+        early.printAndExit();
+    }
+
+    // QApplication takes its own options (-platform, -style...) out of the
+    // arguments; what is left must be ours.
+    QApplication application(argc, argv);
+    CommandLine commandLine;
+    switch (commandLine.parse(QCoreApplication::arguments())) {
+    case CommandLine::Outcome::Run:
+        break;
+    case CommandLine::Outcome::ShowHelp:
+    case CommandLine::Outcome::ShowVersion:
+        commandLine.printAndExit();
+    case CommandLine::Outcome::Fail:
+        std::fprintf(stderr, "%s\n", qPrintable(commandLine.errorText()));
+        return 1;
+    }
+
+    TMain window;
+    commandLine.applyTo(window);
+    window.show();
+    return application.exec();
+}

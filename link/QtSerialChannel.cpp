@@ -1,0 +1,102 @@
+#include "QtSerialChannel.h"
+
+#include <QMetaObject>
+
+namespace {
+
+constexpr qint32 kBaudRate = 115200;
+
+} // namespace
+
+QtSerialChannel::QtSerialChannel() {
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError error) { onError(error); });
+}
+
+QtSerialChannel::~QtSerialChannel() {
+    close();
+}
+
+bool QtSerialChannel::open(const QString& path) {
+    if (m_open)
+        return true;
+    m_lastOpenError.clear();
+    m_port.setPortName(path);
+    // QSerialPort opens exclusively: a lock file and TIOCEXCL keep other
+    // programs out while the adapter is ours.
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lastOpenError = m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+    const bool lineSet = m_port.setBaudRate(kBaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
+                         m_port.setParity(QSerialPort::NoParity) &&
+                         m_port.setStopBits(QSerialPort::OneStop) &&
+                         m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!lineSet) {
+        m_lastOpenError = m_port.errorString();
+        m_port.close();
+        m_port.clearError();
+        return false;
+    }
+    // A pseudo-terminal has no modem lines, so these fail there; the line is
+    // usable all the same.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.clearError();
+    m_open = true;
+    ++m_openCount;
+    return true;
+}
+
+void QtSerialChannel::close() {
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+    m_open = false;
+}
+
+bool QtSerialChannel::write(const QByteArray& bytes, std::chrono::milliseconds stall) {
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        const qint64 pending = m_port.bytesToWrite();
+        m_port.waitForBytesWritten(static_cast<int>(stall.count()));
+        if (m_port.isOpen() && m_port.bytesToWrite() >= pending) {
+            // Nothing moved: drop the rest, so it is not written late.
+            m_port.clear(QSerialPort::Output);
+            return false;
+        }
+    }
+    return m_port.isOpen();
+}
+
+QByteArray QtSerialChannel::readAvailable(qint64 maxBytes) {
+    if (!m_port.isOpen())
+        return {};
+    return m_port.read(maxBytes);
+}
+
+void QtSerialChannel::onError(QSerialPort::SerialPortError error) {
+    // A vanished device reports a resource error; a pseudo-terminal whose
+    // other side closed reports read errors instead, again at every turn of
+    // the event loop. Either way nothing more will come: the port is closed so
+    // that nothing spins, and the link sees silence.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
+        !m_port.isOpen())
+        return;
+    // Closing inside QSerialPort's own call is not safe; a queued close runs
+    // once that call has returned, unless the port was closed and opened
+    // again meanwhile.
+    const quint64 openCount = m_openCount;
+    QMetaObject::invokeMethod(
+        &m_port,
+        [this, openCount] {
+            if (openCount == m_openCount && m_port.isOpen())
+                m_port.close();
+        },
+        Qt::QueuedConnection);
+}

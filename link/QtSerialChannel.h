@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ByteChannel.h"
+
+#include <QSerialPort>
+
+// The serial line of the real program: a QSerialPort on the GUI thread.
+class QtSerialChannel : public ByteChannel {
+public:
+    QtSerialChannel();
+    ~QtSerialChannel() override;
+
+    bool open(const QString& path) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
+    QByteArray readAvailable(qint64 maxBytes) override;
+    QString lastOpenError() const override { return m_lastOpenError; }
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    // Stays true after the device vanished, until close(): the link then sees
+    // only silence, and its Close still works.
+    bool m_open = false;
+    // Tells a deferred close of a vanished device which opening it belongs to.
+    quint64 m_openCount = 0;
+    QString m_lastOpenError;
+};

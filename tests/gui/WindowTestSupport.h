@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TMain.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace guitest {
+
+// The serial ports a window lists, set by the test; each fill reads them anew.
+class FakePorts {
+public:
+    void set(const QStringList& displayTexts) {
+        m_entries.clear();
+        for (const QString& text : displayTexts)
+            m_entries.append({text, text});
+    }
+    TMain::PortEnumerator enumerator() {
+        return [this](QList<ports::PortEntry>& list) { list = m_entries; };
+    }
+
+private:
+    QList<ports::PortEntry> m_entries;
+};
+
+template <typename Control> Control* control(const QWidget& window, const char* name) {
+    auto* found = window.findChild<Control*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << "no control named " << name;
+    return found;
+}
+
+} // namespace guitest
