@@ -55,7 +55,7 @@ bool ExclusiveFile::create(const QString& path) {
 }
 
 qint64 ExclusiveFile::writeOnce(const char* data, qint64 size) {
-    const DWORD request = static_cast<DWORD>(qMin<qint64>(size, std::numeric_limits<DWORD>::max()));
+    const DWORD request = static_cast<DWORD>(qMin<qint64>(size, MAXDWORD));
     DWORD written = 0;
     if (!WriteFile(m_handle, data, request, &written, nullptr)) {
         m_lastError = static_cast<int>(GetLastError());
