@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace sim {
+
+// What the simulated adapter has seen and done, for tests and triggers.
+struct SimCounters {
+    int commands = 0;        // complete, non-empty command lines heard
+    int eepromReads = 0;     // "++read" requests that fetched a byte queued by "PE"
+    int repliesDropped = 0;  // EEPROM reads answered with nothing (dropEvery)
+    int repliesGarbled = 0;  // EEPROM reads answered with "ERR" (garbageEvery)
+    int repliesDelayed = 0;  // EEPROM reads answered late (lateEvery)
+    int floods = 0;          // noise bursts sent
+    qint64 bytesIgnored = 0; // bytes lost in the reset after a port open
+};
+
+} // namespace sim
