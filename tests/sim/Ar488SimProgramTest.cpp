@@ -1,0 +1,255 @@
+#include "SimImage.h"
+
+#include "ByteArrayPrinter.h"
+#include "SlavePort.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+
+namespace {
+
+const QByteArray kVersionAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
+constexpr int kPatienceMs = std::chrono::milliseconds(SlavePort::kPatience).count();
+
+// ar488-sim as a person starts it; stopped with SIGTERM like from a shell.
+class SimProgram {
+public:
+    explicit SimProgram(const QStringList& arguments) {
+        m_process.start(QStringLiteral(AR488_SIM_PATH), arguments);
+        if (!m_process.waitForStarted(kPatienceMs))
+            return;
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            if (!m_process.waitForReadyRead(kPatienceMs))
+                break;
+        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+    ~SimProgram() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kPatienceMs);
+        }
+    }
+
+    QString device() const { return m_device; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // The exit code after SIGTERM, or -1 when it did not end normally.
+    int terminate() {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(kPatienceMs) ||
+            m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+    QString m_device;
+};
+
+struct Finished {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// For runs that end by themselves: --help and refused arguments.
+Finished runToEnd(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(AR488_SIM_PATH), arguments);
+    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+TEST(Ar488SimProgram, printsADeviceThatAnswersAndEndsCleanlyOnSigterm) {
+    SimProgram program({QStringLiteral("--seed"), QStringLiteral("7")});
+    ASSERT_TRUE(program.device().startsWith(QStringLiteral("/dev/")))
+        << program.device().toStdString();
+    {
+        SlavePort port(program.device());
+        ASSERT_TRUE(port.isOpen());
+        ASSERT_TRUE(port.write("\r++ver\r\n"));
+        EXPECT_EQ(port.readLines(1), kVersionAnswer);
+        ASSERT_TRUE(port.write("PE61440\r\n++read \r\n"));
+        const QByteArray image = sim::generateImage(7);
+        EXPECT_EQ(port.readLines(1),
+                  QByteArray::number(static_cast<unsigned char>(image[0])) + "\r\n");
+    }
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(Ar488SimProgram, linksAStableNameToTheDeviceAndRemovesItAtTheEnd) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyAR488"));
+    SimProgram program({QStringLiteral("--link"), link});
+    ASSERT_FALSE(program.device().isEmpty());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), program.device());
+    {
+        SlavePort port(link);
+        ASSERT_TRUE(port.write("++fndl\r\n"));
+        EXPECT_EQ(port.readLines(1), "6\r\n");
+    }
+    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
+}
+
+TEST(Ar488SimProgram, takesItsImageFromAFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eeprom.bin"));
+    QByteArray image = sim::generateImage(99);
+    image[2047] = char(200);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+
+    SimProgram program({QStringLiteral("--image"), path});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.write("PE63487\r\n++read\r\n"));
+    EXPECT_EQ(port.readLines(1), "200\r\n");
+}
+
+struct FlagCase {
+    const char* name;
+    QStringList arguments;
+    QByteArray request;
+    QByteArray answer;
+};
+
+class Ar488SimFlags : public testing::TestWithParam<FlagCase> {};
+
+// Long enough for any answer that should not have come (they come within
+// milliseconds); not a timing check.
+constexpr auto kQuiet = std::chrono::milliseconds(300);
+
+TEST_P(Ar488SimFlags, reachTheSimulatedAdapter) {
+    SimProgram program(GetParam().arguments);
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.isOpen());
+    ASSERT_TRUE(port.write(GetParam().request));
+    EXPECT_EQ(port.readLines(GetParam().answer.count("\r\n")), GetParam().answer);
+    EXPECT_EQ(port.readFor(kQuiet), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, Ar488SimFlags,
+    testing::Values(FlagCase{"address",
+                             {QStringLiteral("--address"), QStringLiteral("17")},
+                             "++fndl\r\n",
+                             "17\r\n"},
+                    FlagCase{"firmware",
+                             {QStringLiteral("--firmware"), QStringLiteral("99")},
+                             "VN\r\n++read\r\n",
+                             "99\r\n"},
+                    FlagCase{"versionLine",
+                             {QStringLiteral("--version-line"), QStringLiteral("AR488 GPIB x")},
+                             "++ver\r\n",
+                             "AR488 GPIB x\r\n"},
+                    FlagCase{"silent", {QStringLiteral("--silent")}, "\r++ver\r\n", ""},
+                    FlagCase{"split", {QStringLiteral("--split")}, "++fndl\r\n", "6\r\n"},
+                    FlagCase{"transmitFailed",
+                             {QStringLiteral("--transmit-failed")},
+                             "++fndl\r\n",
+                             "Transmit failed!\r\n"},
+                    FlagCase{"dropEvery",
+                             {QStringLiteral("--drop-every"), QStringLiteral("1")},
+                             "PE61440\r\n++read\r\n++fndl\r\n",
+                             "6\r\n"},
+                    FlagCase{"garbageEvery",
+                             {QStringLiteral("--garbage-every"), QStringLiteral("1")},
+                             "PE61440\r\n++read\r\n",
+                             "ERR\r\n"},
+                    FlagCase{"stopAfter",
+                             {QStringLiteral("--stop-after"), QStringLiteral("1"),
+                              QStringLiteral("--garbage-every"), QStringLiteral("1")},
+                             "PE61440\r\n++read\r\n++fndl\r\n",
+                             "ERR\r\n"},
+                    FlagCase{"resetOnOpen",
+                             {QStringLiteral("--reset-ms"), QStringLiteral("60000")},
+                             "\r++ver\r\n",
+                             ""}),
+    [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+
+TEST(Ar488SimProgram, floodsOnSigusr1) {
+    SimProgram program({QStringLiteral("--flood-bytes"), QStringLiteral("5000")});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.write("++fndl\r\n"));
+    ASSERT_EQ(port.readLines(1), "6\r\n");
+    ::kill(static_cast<pid_t>(program.pid()), SIGUSR1);
+    EXPECT_EQ(port.readUntil([](const QByteArray& bytes) { return bytes.size() >= 5000; }).size(),
+              5000);
+    EXPECT_EQ(port.readFor(kQuiet), QByteArray());
+}
+
+TEST(Ar488SimProgram, vanishesOnSigusr2) {
+    SimProgram program({});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.write("++fndl\r\n"));
+    ASSERT_EQ(port.readLines(1), "6\r\n");
+    ::kill(static_cast<pid_t>(program.pid()), SIGUSR2);
+    EXPECT_TRUE(port.waitForEvents() & POLLHUP);
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(Ar488SimProgram, vanishesAfterTheGivenNumberOfReads) {
+    SimProgram program({QStringLiteral("--vanish-after"), QStringLiteral("1")});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.write("PE61440\r\n++read\r\n"));
+    EXPECT_EQ(port.readLines(1).count("\r\n"), 1);
+    EXPECT_TRUE(port.waitForEvents() & POLLHUP);
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
+    const Finished help = runToEnd({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* flag :
+         {"--latency",    "--address",       "--firmware",    "--version-line", "--image",
+          "--seed",       "--silent",        "--split",       "--split-gap",    "--transmit-failed",
+          "--drop-every", "--garbage-every", "--late-every",  "--late-ms",      "--stop-after",
+          "--reset-ms",   "--vanish-after",  "--flood-after", "--flood-bytes",  "--log",
+          "--link",       "SIGUSR1",         "SIGUSR2"})
+        EXPECT_TRUE(help.out.contains(flag)) << flag;
+}
+
+struct RefusalCase {
+    const char* name;
+    QStringList arguments;
+};
+
+class Ar488SimRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Ar488SimRefusal, endsWithAReasonAndNoDevice) {
+    const Finished run = runToEnd(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_FALSE(run.err.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Ar488SimRefusal,
+    testing::Values(
+        RefusalCase{"imageOfTheWrongSize",
+                    {QStringLiteral("--image"), QStringLiteral("/dev/null")}},
+        RefusalCase{"missingImage",
+                    {QStringLiteral("--image"), QStringLiteral("/nonexistent.bin")}},
+        RefusalCase{"imageAndSeed",
+                    {QStringLiteral("--image"), QStringLiteral("/dev/null"),
+                     QStringLiteral("--seed"), QStringLiteral("1")}},
+        RefusalCase{"negativeLatency", {QStringLiteral("--latency"), QStringLiteral("-1")}},
+        RefusalCase{"dropEveryZero", {QStringLiteral("--drop-every"), QStringLiteral("0")}},
+        RefusalCase{"seedNotANumber", {QStringLiteral("--seed"), QStringLiteral("x")}},
+        RefusalCase{"unknownFlag", {QStringLiteral("--frobnicate")}},
+        RefusalCase{"strayArgument", {QStringLiteral("extra")}}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+} // namespace
