@@ -4,15 +4,13 @@
 #include "QtIntervalTimer.h"
 #include "QtRuntime.h"
 #include "QtSerialChannel.h"
+#include "TestWaits.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <functional>
@@ -21,31 +19,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+using guitest::processCpuTime;
 using guitest::PseudoTerminal;
 
 // Generous: the tests wait for events that come within milliseconds.
 constexpr std::chrono::seconds kPatience{5};
+
+bool processUntil(const std::function<bool()>& done) {
+    return guitest::waitUntil(done, kPatience);
+}
 constexpr std::chrono::milliseconds kWriteStall{500};
 
 // Runs the event loop until `done` holds; false when it never did.
-bool processUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(kPatience);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-std::chrono::milliseconds processCpuTime() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
-    const auto micros = std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(seconds + micros);
-}
 
 TEST(QtSerialChannel, opensAPseudoTerminalAlthoughItHasNoModemLines) {
     PseudoTerminal terminal;
