@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,16 @@ TEST_F(ControlTable, tabMovesThroughTheControlsInTheirTabOrderAndSkipsTheProgres
                                "Memo",       "btnRefresh", "btnRead",   "btnIs2955",
                                "btnSaveBin", "btnSaveHex", "btnSaveCSV"};
     EXPECT_EQ(order, expected);
+}
+
+TEST_F(ControlTable, theFirstControlInTabOrderHasTheFocusWhenTheWindowOpens) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* ports = control<QComboBox>(window, "cbPorts");
+    ASSERT_NE(window.focusWidget(), nullptr);
+    EXPECT_TRUE(window.focusWidget() == ports || window.focusWidget()->parentWidget() == ports)
+        << window.focusWidget()->metaObject()->className();
 }
 
 TEST_F(ControlTable, everyControlLiesInsideTheClientAreaAndNoneOverlapsAnother) {
