@@ -1,10 +1,23 @@
 #include "QtSerialChannel.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+
+#include <cerrno>
 
 namespace {
 
 constexpr qint32 kBaudRate = 115200;
+
+// QSerialPort reports a port that another program holds (its lock file) as a
+// permission error in words of its own. Whether the device itself may be
+// opened tells the two causes apart, in the system's words.
+QString openFailureReason(const QSerialPort& port, const QString& path) {
+    if (port.error() != QSerialPort::PermissionError)
+        return port.errorString();
+    const QFileInfo device(path);
+    return qt_error_string(device.isReadable() && device.isWritable() ? EBUSY : EACCES);
+}
 
 } // namespace
 
@@ -25,7 +38,7 @@ bool QtSerialChannel::open(const QString& path) {
     // QSerialPort opens exclusively: a lock file and TIOCEXCL keep other
     // programs out while the adapter is ours.
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastOpenError = m_port.errorString();
+        m_lastOpenError = openFailureReason(m_port, path);
         m_port.clearError();
         return false;
     }

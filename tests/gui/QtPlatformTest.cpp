@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -29,6 +34,8 @@ bool processUntil(const std::function<bool()>& done) {
     return guitest::waitUntil(done, kPatience);
 }
 constexpr std::chrono::milliseconds kWriteStall{500};
+// The user and group "nobody" on Debian.
+constexpr uid_t kNobody = 65534;
 
 // Runs the event loop until `done` holds; false when it never did.
 
@@ -42,7 +49,7 @@ TEST(QtSerialChannel, opensAPseudoTerminalAlthoughItHasNoModemLines) {
     EXPECT_FALSE(channel.isOpen());
 }
 
-TEST(QtSerialChannel, opensExclusivelyAndTellsWhyASecondOpenFailed) {
+TEST(QtSerialChannel, opensExclusivelyAndCallsASecondOpenBusy) {
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.isValid());
     QtSerialChannel first;
@@ -50,9 +57,48 @@ TEST(QtSerialChannel, opensExclusivelyAndTellsWhyASecondOpenFailed) {
     ASSERT_TRUE(first.open(terminal.slavePath()));
     EXPECT_FALSE(second.open(terminal.slavePath()));
     EXPECT_FALSE(second.isOpen());
-    EXPECT_FALSE(second.lastOpenError().isEmpty());
+    EXPECT_EQ(second.lastOpenError(), QStringLiteral("Device or resource busy"));
     first.close();
     EXPECT_TRUE(second.open(terminal.slavePath()));
+}
+
+// Opens `path` in a child process running as the unprivileged user "nobody";
+// the reason for a failure, or "opened".
+QString openAsNobody(const QString& path) {
+    int report[2];
+    if (pipe(report) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(report[0]);
+        QByteArray outcome = "cannot drop privileges";
+        if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            QtSerialChannel channel;
+            outcome = channel.open(path) ? QByteArray("opened") : channel.lastOpenError().toUtf8();
+        }
+        const ssize_t written = ::write(report[1], outcome.constData(), outcome.size());
+        _exit(written == outcome.size() ? 0 : 1);
+    }
+    ::close(report[1]);
+    QByteArray outcome;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(report[0], buffer, sizeof buffer)) > 0)
+        outcome.append(buffer, got);
+    ::close(report[0]);
+    waitpid(child, nullptr, 0);
+    return QString::fromUtf8(outcome);
+}
+
+TEST(QtSerialChannel, aDeviceTheUserMayNotOpenFailsWithPermissionDenied) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a child as another user";
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isValid());
+    // The device belongs to root and its group alone, as a serial port
+    // belongs to root and dialout.
+    ASSERT_EQ(chmod(terminal.slavePath().toLocal8Bit().constData(), 0660), 0);
+    EXPECT_EQ(openAsNobody(terminal.slavePath()), QStringLiteral("Permission denied"));
 }
 
 TEST(QtSerialChannel, aMissingDeviceFailsWithTheSystemsReason) {
