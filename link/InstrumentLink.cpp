@@ -59,6 +59,12 @@ void InstrumentLink::btnOpenClick() {
     if (portName)
         m_cpDrv.setPortName(*portName);
     if (!m_cpDrv.Connect()) {
+        // The box's text is fixed; the log says which port and why, in the
+        // system's words, so the user knows what to change.
+        const QString reason = m_cpDrv.lastConnectError();
+        if (!reason.isEmpty())
+            m_view.appendLog(QStringLiteral("Could not open ") + m_cpDrv.portName() +
+                             QStringLiteral(": ") + reason);
         m_view.errorBox(QStringLiteral(
             "Could not connect to serial port.\r\nPlease, check settings and try again."));
         return;

@@ -6,8 +6,11 @@
 
 bool SimulatedChannel::open(const QString& path) {
     m_openAttempts.append(path);
-    if (path != m_devicePath)
+    m_lastOpenError.clear();
+    if (path != m_devicePath) {
+        m_lastOpenError = QStringLiteral("No such file or directory");
         return false;
+    }
     m_open = true;
     m_lastOpenedPath = path;
     m_received.clear();

@@ -30,6 +30,7 @@ public:
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
     QByteArray readAvailable(qint64 maxBytes) override;
+    QString lastOpenError() const override { return m_lastOpenError; }
 
     // Bytes that arrive on the line at `time` besides the adapter's answers,
     // for replies no well-behaved adapter would give.
@@ -46,6 +47,7 @@ private:
     sim::Ar488Simulator& m_adapter;
     QString m_devicePath;
     QString m_lastOpenedPath;
+    QString m_lastOpenError;
     QList<QString> m_openAttempts;
     bool m_open = false;
     QByteArray m_received;

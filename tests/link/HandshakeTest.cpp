@@ -46,6 +46,9 @@ TEST(Open, aPortThatCannotBeOpenedShowsTheErrorBoxAndChangesNothing) {
     rig.click(LinkButton::Open);
 
     EXPECT_EQ(rig.view.boxTexts(Kind::Error), (QStringList{kConnectFailed, kConnectFailed}));
+    // The log names the port and the system's reason, once per attempt.
+    const QString why = QStringLiteral("Could not open /dev/ttyUSB7: No such file or directory");
+    EXPECT_EQ(rig.view.logLines(), (QStringList{why, why}));
     EXPECT_EQ(rig.link.variables().linkState, Idle);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
     EXPECT_FALSE(rig.driver.Connected());
