@@ -33,19 +33,7 @@ fail() {
 }
 
 # --- packages ---------------------------------------------------------------
-scripts/ensure-packages.sh
-missing=()
-for package in xvfb xdotool openbox imagemagick x11-utils fonts-dejavu-core; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/ensure-packages.sh xvfb xdotool openbox imagemagick x11-utils fonts-dejavu-core
 
 # --- build ------------------------------------------------------------------
 cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Installs the Debian packages the build, the tests and the demo need, and only
-# when one is missing, so a second run costs nothing.
+# Installs the Debian packages the build, the tests and the demo need, and any
+# named as arguments, only when one is missing, so a second run costs nothing.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   binutils
   desktop-file-utils appstream dpkg-dev
+  "$@"
 )
 
 missing=()
