@@ -32,6 +32,8 @@ int main(int argc, char* argv[]) {
     // QApplication takes its own options (-platform, -style...) out of the
     // arguments; what is left must be ours.
     QApplication application(argc, argv);
+    // Wayland desktops find the window's icon through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marconieeprom.MarconiEeprom"));
     CommandLine commandLine;
     switch (commandLine.parse(QCoreApplication::arguments())) {
     case CommandLine::Outcome::Run:

@@ -1,27 +1,84 @@
 #include "QtSerialChannel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr qint32 kBaudRate = 115200;
+// What the channel holds that nobody has taken yet. A device that sends
+// without pause (noise, a board stuck in a loop) then waits in the system's
+// buffer instead of growing this program's memory; the port driver takes at
+// most 2048 bytes a poll, so this is sixteen polls' worth.
+constexpr qint64 kReadBufferSize = 32 * 1024;
 
-// QSerialPort reports a port that another program holds (its lock file) as a
-// permission error in words of its own. Whether the device itself may be
-// opened tells the two causes apart, in the system's words.
+// The group that serial devices belong to on Debian, Ubuntu and Fedora.
+const QString kUsualSerialGroup = QStringLiteral("dialout");
+
+// The group owning the device file, whose members may open it.
+QString owningGroup(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat device {};
+    if (::stat(QFile::encodeName(path).constData(), &device) == 0) {
+        group entry{};
+        group* found = nullptr;
+        char names[4096];
+        if (::getgrgid_r(device.st_gid, &entry, names, sizeof names, &found) == 0 && found)
+            return QString::fromLocal8Bit(found->gr_name);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return kUsualSerialGroup;
+}
+
+QString permissionAdvice(const QString& path) {
+    return QStringLiteral("Add your user to the group '%1' that owns %2 "
+                          "(sudo usermod -aG %1 $USER), then log in again.")
+        .arg(owningGroup(path), path);
+}
+
+const QString kBusyAdvice =
+    QStringLiteral("Another program has the port open (a terminal program, or ModemManager "
+                   "probing /dev/ttyACM ports): close it and try again.");
+const QString kMissingAdvice =
+    QStringLiteral("Check that the adapter is plugged in, then pick its port again (\u21BB).");
+
+QString reasonAndAdvice(const QString& reason, const QString& advice) {
+    return reason + QStringLiteral(". ") + advice;
+}
+
+// The system's reason, then what the user can do about it. QSerialPort
+// reports a port that another program holds (its lock file) as a permission
+// error in words of its own: whether the device itself may be opened tells
+// the two causes apart.
 QString openFailureReason(const QSerialPort& port, const QString& path) {
-    if (port.error() != QSerialPort::PermissionError)
+    switch (port.error()) {
+    case QSerialPort::PermissionError: {
+        const QFileInfo device(path);
+        if (device.isReadable() && device.isWritable())
+            return reasonAndAdvice(qt_error_string(EBUSY), kBusyAdvice);
+        return reasonAndAdvice(qt_error_string(EACCES), permissionAdvice(path));
+    }
+    case QSerialPort::DeviceNotFoundError:
+        return reasonAndAdvice(port.errorString(), kMissingAdvice);
+    default:
         return port.errorString();
-    const QFileInfo device(path);
-    return qt_error_string(device.isReadable() && device.isWritable() ? EBUSY : EACCES);
+    }
 }
 
 } // namespace
 
 QtSerialChannel::QtSerialChannel() {
+    m_port.setReadBufferSize(kReadBufferSize);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
 }

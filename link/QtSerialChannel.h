@@ -15,6 +15,8 @@ public:
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
     QByteArray readAvailable(qint64 maxBytes) override;
+    // The system's reason; for a port that is busy, forbidden to this user or
+    // missing, followed by what the user can do about it.
     QString lastOpenError() const override { return m_lastOpenError; }
 
 private:

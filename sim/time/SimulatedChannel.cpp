@@ -7,7 +7,7 @@
 bool SimulatedChannel::open(const QString& path) {
     m_openAttempts.append(path);
     m_lastOpenError.clear();
-    if (path != m_devicePath) {
+    if (path != m_devicePath || m_vanished) {
         m_lastOpenError = QStringLiteral("No such file or directory");
         return false;
     }
@@ -31,7 +31,7 @@ void SimulatedChannel::close() {
 }
 
 bool SimulatedChannel::write(const QByteArray& bytes, std::chrono::milliseconds) {
-    if (!m_open)
+    if (!m_open || m_vanished)
         return false;
     m_writes.append({m_scheduler.now(), bytes});
     m_adapter.receive(bytes, m_scheduler.now());
@@ -39,7 +39,7 @@ bool SimulatedChannel::write(const QByteArray& bytes, std::chrono::milliseconds)
 }
 
 QByteArray SimulatedChannel::readAvailable(qint64 maxBytes) {
-    if (!m_open)
+    if (!m_open || m_vanished)
         return {};
     m_received += m_adapter.takeDue(m_scheduler.now());
     while (!m_injected.isEmpty() && m_injected.first().time <= m_scheduler.now())
@@ -47,6 +47,12 @@ QByteArray SimulatedChannel::readAvailable(qint64 maxBytes) {
     const QByteArray block = m_received.left(maxBytes);
     m_received.remove(0, block.size());
     return block;
+}
+
+void SimulatedChannel::vanish() {
+    m_vanished = true;
+    m_received.clear();
+    m_injected.clear();
 }
 
 QByteArray SimulatedChannel::wire() const {

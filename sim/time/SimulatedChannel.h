@@ -32,6 +32,11 @@ public:
     QByteArray readAvailable(qint64 maxBytes) override;
     QString lastOpenError() const override { return m_lastOpenError; }
 
+    // The adapter disappears, as when its cable is pulled: bytes not yet read
+    // are lost, nothing more arrives, writes fail, and the channel stays open
+    // until closed, as the real one does. The device cannot be opened again.
+    void vanish();
+
     // Bytes that arrive on the line at `time` besides the adapter's answers,
     // for replies no well-behaved adapter would give.
     void injectAt(qint64 time, const QByteArray& bytes);
@@ -50,6 +55,7 @@ private:
     QString m_lastOpenError;
     QList<QString> m_openAttempts;
     bool m_open = false;
+    bool m_vanished = false;
     QByteArray m_received;
     QList<Write> m_injected;
     QList<Write> m_writes;

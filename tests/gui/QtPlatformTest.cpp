@@ -57,7 +57,8 @@ TEST(QtSerialChannel, opensExclusivelyAndCallsASecondOpenBusy) {
     ASSERT_TRUE(first.open(terminal.slavePath()));
     EXPECT_FALSE(second.open(terminal.slavePath()));
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(second.lastOpenError(), QStringLiteral("Device or resource busy"));
+    EXPECT_TRUE(second.lastOpenError().startsWith(QStringLiteral("Device or resource busy. ")))
+        << second.lastOpenError().toStdString();
     first.close();
     EXPECT_TRUE(second.open(terminal.slavePath()));
 }
@@ -98,14 +99,16 @@ TEST(QtSerialChannel, aDeviceTheUserMayNotOpenFailsWithPermissionDenied) {
     // The device belongs to root and its group alone, as a serial port
     // belongs to root and dialout.
     ASSERT_EQ(chmod(terminal.slavePath().toLocal8Bit().constData(), 0660), 0);
-    EXPECT_EQ(openAsNobody(terminal.slavePath()), QStringLiteral("Permission denied"));
+    const QString reason = openAsNobody(terminal.slavePath());
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Permission denied. "))) << reason.toStdString();
 }
 
 TEST(QtSerialChannel, aMissingDeviceFailsWithTheSystemsReason) {
     QtSerialChannel channel;
     EXPECT_FALSE(channel.open(QStringLiteral("/dev/ttyDoesNotExist9")));
     EXPECT_FALSE(channel.isOpen());
-    EXPECT_EQ(channel.lastOpenError(), QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(channel.lastOpenError().startsWith(QStringLiteral("No such file or directory. ")))
+        << channel.lastOpenError().toStdString();
 }
 
 TEST(QtSerialChannel, writesTheBytesUnchangedAndReturnsOnceTheyAreTaken) {

@@ -1,0 +1,85 @@
+#include "FaultWindow.h"
+
+#include "QtSerialChannel.h"
+#include "TestWaits.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+namespace guitest {
+
+bool opensNow(const QString& path) {
+    QtSerialChannel probe;
+    return probe.open(path);
+}
+
+void FaultWindow::startAdapter(sim::SimConfig config) {
+    for (int i = 0; i < kTerminalsToTry && !host; ++i) {
+        auto candidate = std::make_unique<sim::PtyHost>(config);
+        QString error;
+        ASSERT_TRUE(candidate->start(&error)) << error.toStdString();
+        if (opensNow(candidate->slavePath()))
+            host = std::move(candidate);
+        else
+            setAside.push_back(std::move(candidate));
+    }
+    ASSERT_TRUE(host) << "every pseudo-terminal tried is held by another program";
+    ASSERT_TRUE(QFile::link(host->slavePath(), linkPath()));
+    window->setPortText(linkPath());
+    window->show();
+}
+
+void FaultWindow::vanish() {
+    host->vanish();
+    ASSERT_TRUE(QFile::remove(linkPath()));
+}
+
+QStringList FaultWindow::logLines() const {
+    return find<QPlainTextEdit>("Memo")->toPlainText().split(QLatin1Char('\n'));
+}
+
+int FaultWindow::addressesRead() const {
+    return window->link().variables().readAddress - image::kFirstAddress;
+}
+
+void FaultWindow::openToAdapterReady() {
+    click("btnOpen");
+    ASSERT_TRUE(waitUntil([&] { return state() == AdapterReady; }, kFaultPatience));
+}
+
+void FaultWindow::searchAndIdentify() {
+    click("btnSearchGPIB");
+    ASSERT_TRUE(waitUntil([&] { return find("btnIs2955")->isEnabled(); }, kFaultPatience));
+    click("btnIs2955");
+    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+}
+
+void FaultWindow::expectImageRead(int count) const {
+    const image::EepromImage& read = window->link().eepromImage();
+    for (int i = 0; i < image::kImageSize; ++i) {
+        const qint32 expected =
+            i < count ? static_cast<quint8>(host->image()[i]) : image::kMissingValue;
+        ASSERT_EQ(read[static_cast<std::size_t>(i)], expected) << "index " << i;
+    }
+}
+
+QuietStretch::QuietStretch(std::chrono::milliseconds length, std::function<void()> midwayClick)
+    : m_length(length)
+    , m_processorAtStart(processCpuTime()) {
+    m_midway.setSingleShot(true);
+    QObject::connect(&m_midway, &QTimer::timeout, [this, click = std::move(midwayClick)] {
+        click();
+        m_clickHandled = true;
+    });
+    m_midway.start(length / 2);
+}
+
+bool QuietStretch::over() {
+    if (std::chrono::steady_clock::now() - m_start < m_length)
+        return false;
+    if (m_processorTime.count() < 0)
+        m_processorTime = processCpuTime() - m_processorAtStart;
+    return true;
+}
+
+} // namespace guitest
