@@ -90,6 +90,8 @@ private:
     image::EepromImage m_eepromImage{};
     // The start of a value reply whose line end has not arrived yet.
     QByteArray m_partialReply;
+    // The line under way is too long to be a value: drop it up to its end.
+    bool m_skippingNoise = false;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;
 };

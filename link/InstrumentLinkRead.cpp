@@ -22,6 +22,7 @@ void InstrumentLink::btnReadClick() {
     m_view.setProgress(0);
     m_vars.readAddress = image::kFirstAddress;
     m_partialReply.clear();
+    m_skippingNoise = false;
 
     // The pass deadline is measured as elapsed time modulo 2^32, so a read
     // that starts just before the tick count wraps is not cut short.
@@ -60,21 +61,25 @@ void InstrumentLink::btnReadClick() {
 void InstrumentLink::valueReply(const QByteArray& block) {
     // A poll can cut a reply in two, and two replies can share a block. Each
     // value is a line: the part of a line still arriving waits for its end,
-    // so no value is ever stored in pieces or glued to the next one.
+    // so no value is ever stored in pieces or glued to the next one. A value
+    // is a few characters; a longer line is noise, dropped to its end.
     m_partialReply += block;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < m_partialReply.size(); ++i) {
         const char c = m_partialReply.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        if (i > lineStart)
-            storeValue(m_partialReply.mid(lineStart, i - lineStart));
+        const qsizetype length = i - lineStart;
+        if (!m_skippingNoise && length > 0 && length <= kMaxReplyLength)
+            storeValue(m_partialReply.mid(lineStart, length));
+        m_skippingNoise = false;
         lineStart = i + 1;
     }
     m_partialReply.remove(0, lineStart);
-    // A value is a few characters: a longer unfinished line is noise.
-    if (m_partialReply.size() > kMaxReplyLength)
+    if (m_partialReply.size() > kMaxReplyLength) {
         m_partialReply.clear();
+        m_skippingNoise = true;
+    }
 }
 
 void InstrumentLink::storeValue(const QByteArray& reply) {

@@ -214,6 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
                   61441},
         // Two replies in one block are two values, the later one kept.
         ReplyCase{"twoLinesInOneBlockAreTwoValues", {{0, 60, "12\r\n34\r\n"}}, {34, 999}, 61441},
+        // Noise: a line too long to be a value is dropped whole, also when its
+        // end comes in a later block.
+        ReplyCase{"aLongUnfinishedNoiseLineIsDroppedToItsEnd",
+                  {{0, 60, QByteArray(70, '#')}, {0, 110, "5\r\n"}, {1, 60, "7\r\n"}},
+                  {7, 999},
+                  61441},
+        ReplyCase{"aLongLineIsNoValueEvenIfItsStartIsANumber",
+                  {{0, 60, QByteArray("1\0", 2) + QByteArray(70, 'x') + "\r\n"}, {1, 60, "7\r\n"}},
+                  {7, 999},
+                  61441},
         ReplyCase{
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
