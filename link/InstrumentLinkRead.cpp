@@ -3,9 +3,19 @@
 
 #include "TryParseInteger.h"
 
+#include <algorithm>
+
 namespace {
 // Longer than any number the instrument can send, sign and prefix included.
 constexpr qsizetype kMaxReplyLength = 64;
+
+// The instrument answers in printable text; a line with control characters
+// (a NUL, say) or too long for a number is noise on the line, not a value.
+bool isReplyText(const QByteArray& line) {
+    if (line.isEmpty() || line.size() > kMaxReplyLength)
+        return false;
+    return std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
 } // namespace
 
 void InstrumentLink::btnReadClick() {
@@ -61,17 +71,17 @@ void InstrumentLink::btnReadClick() {
 void InstrumentLink::valueReply(const QByteArray& block) {
     // A poll can cut a reply in two, and two replies can share a block. Each
     // value is a line: the part of a line still arriving waits for its end,
-    // so no value is ever stored in pieces or glued to the next one. A value
-    // is a few characters; a longer line is noise, dropped to its end.
+    // so no value is ever stored in pieces or glued to the next one. A line
+    // too long to be a value is noise, dropped up to its end.
     m_partialReply += block;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < m_partialReply.size(); ++i) {
         const char c = m_partialReply.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        const qsizetype length = i - lineStart;
-        if (!m_skippingNoise && length > 0 && length <= kMaxReplyLength)
-            storeValue(m_partialReply.mid(lineStart, length));
+        const QByteArray line = m_partialReply.mid(lineStart, i - lineStart);
+        if (!m_skippingNoise && isReplyText(line))
+            storeValue(line);
         m_skippingNoise = false;
         lineStart = i + 1;
     }

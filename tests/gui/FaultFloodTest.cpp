@@ -161,11 +161,9 @@ TEST_F(FloodDuringARead, comesInBlocksOfAtMost2048BytesAndTheReadGoesOn) {
     EXPECT_GE(addressesRead(), m_readAtFlood + kAddressesAfterFlood);
 }
 
-// Fails today: a noise line that begins "1" and a NUL parses as 1 (the parse
-// stops at the NUL) and stands as the value of the address being read; and
-// the replies queued behind the noise then arrive together. Enable it with a
-// read that refuses such values.
-TEST_F(FloodDuringARead, DISABLED_storesOnlyTheInstrumentsBytes) {
+// Noise is no value: a line of it holds control characters or is too long
+// for a number, so the addresses read around the flood keep the instrument's bytes.
+TEST_F(FloodDuringARead, storesOnlyTheInstrumentsBytes) {
     readThroughAFlood();
     expectImageRead(addressesRead());
 }

@@ -224,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, QByteArray("1\0", 2) + QByteArray(70, 'x') + "\r\n"}, {1, 60, "7\r\n"}},
                   {7, 999},
                   61441},
+        ReplyCase{"aLineWithAControlCharacterIsNoValue",
+                  {{0, 60, QByteArray("12\0zz\r\n", 7)}, {0, 120, "1\x1b\r\n"}, {1, 60, "7\r\n"}},
+                  {7, 999},
+                  61441},
         ReplyCase{
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
