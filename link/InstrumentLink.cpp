@@ -128,29 +128,30 @@ void InstrumentLink::TimeOutTimer() {
         for (LinkButton button : {LinkButton::SearchGpib, LinkButton::Is2955, LinkButton::Read,
                                   LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
             m_view.setButtonEnabled(button, false);
-        m_timeOut.stop();
-        m_vars.timeoutTicks = 0;
-        m_view.errorBox(
+        timeOutWith(
             QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."));
         return;
     }
+    // The port stays open and the state as it is: a late reply still counts.
     if (m_vars.linkState == AdapterReady && timedOut) {
-        m_timeOut.stop();
-        m_vars.timeoutTicks = 0;
-        m_view.errorBox(
+        timeOutWith(
             QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
         return;
     }
     if (m_vars.linkState == Identifying && timedOut) {
-        m_timeOut.stop();
-        m_vars.timeoutTicks = 0;
-        m_view.errorBox(
+        timeOutWith(
             QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."));
         return;
     }
     if (m_vars.linkState == AwaitingAdapter && m_cpDrv.Connected() &&
         m_vars.timeoutTicks % kVersionRetryTicks == 0)
         send(kVersionQuery);
+}
+
+void InstrumentLink::timeOutWith(const QString& message) {
+    m_timeOut.stop();
+    m_vars.timeoutTicks = 0;
+    m_view.errorBox(message);
 }
 
 void InstrumentLink::WaitPumping(std::chrono::milliseconds ms) {

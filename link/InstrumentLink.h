@@ -78,7 +78,8 @@ private:
     void versionReply(const QByteArray& blockText);
     void valueReply(const QByteArray& block);
     void storeValue(const QByteArray& reply);
-    void closeStepsOnTimeout();
+    // Stops the time-out timer, starts the count afresh and tells the user.
+    void timeOutWith(const QString& message);
     void WaitPumping(std::chrono::milliseconds ms);
     void send(const QByteArray& text);
 
