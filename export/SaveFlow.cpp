@@ -13,22 +13,23 @@ SaveFlow::SaveFlow(SaveDialog& dialog, SaveMessages& messages)
     : m_dialog(dialog)
     , m_messages(messages) {}
 
-void SaveFlow::btnSaveBinClick(const EepromImage& eepromImage) {
-    if (chooseNewFile(QStringLiteral("Bin file|*.bin"), QStringLiteral("bin"), CancelNotice::Shown))
-        writeByteForm(ImageBytes(eepromImage), WriteRequests::Single);
+bool SaveFlow::btnSaveBinClick(const EepromImage& eepromImage) {
+    return chooseNewFile(QStringLiteral("Bin file|*.bin"), QStringLiteral("bin"),
+                         CancelNotice::Shown) &&
+           writeByteForm(ImageBytes(eepromImage), WriteRequests::Single);
 }
 
-void SaveFlow::btnSaveHexClick(const EepromImage& eepromImage) {
-    if (chooseNewFile(QStringLiteral("Hex Intel file|*.hex"), QStringLiteral("hex"),
-                      CancelNotice::Shown))
-        writeByteForm(hexFileContent(eepromImage), WriteRequests::UntilDone);
+bool SaveFlow::btnSaveHexClick(const EepromImage& eepromImage) {
+    return chooseNewFile(QStringLiteral("Hex Intel file|*.hex"), QStringLiteral("hex"),
+                         CancelNotice::Shown) &&
+           writeByteForm(hexFileContent(eepromImage), WriteRequests::UntilDone);
 }
 
-void SaveFlow::btnSaveCSVClick(const EepromImage& eepromImage) {
+bool SaveFlow::btnSaveCSVClick(const EepromImage& eepromImage) {
     // A cancelled CSV save ends silently.
-    if (chooseNewFile(QStringLiteral("CSV file|*.csv"), QStringLiteral("csv"),
-                      CancelNotice::Silent))
-        writeCsv(eepromImage);
+    return chooseNewFile(QStringLiteral("CSV file|*.csv"), QStringLiteral("csv"),
+                         CancelNotice::Silent) &&
+           writeCsv(eepromImage);
 }
 
 bool SaveFlow::fileExists(const QString& path) const {
@@ -55,11 +56,11 @@ bool SaveFlow::chooseNewFile(const QString& filter, const QString& defaultExt,
     return true;
 }
 
-void SaveFlow::writeByteForm(const QByteArray& content, WriteRequests requests) {
+bool SaveFlow::writeByteForm(const QByteArray& content, WriteRequests requests) {
     const QString path = m_dialog.FileName;
     if (path.size() > kMaxPathLength) {
         showError(kInvalidFilenameText);
-        return;
+        return false;
     }
     const WriteResult result = writeNewFile(path, content, requests);
 
@@ -68,17 +69,17 @@ void SaveFlow::writeByteForm(const QByteArray& content, WriteRequests requests) 
     switch (result.status) {
     case WriteStatus::AlreadyExists:
         showError(kFileExistsText);
-        return;
+        return false;
     case WriteStatus::CreateFailed:
         m_dialog.FileName.clear();
         showError(ioErrorText(result.systemError));
-        return;
+        return false;
     case WriteStatus::WriteFailed:
         m_dialog.FileName.clear();
         // A HEX write that wrote nothing without a system error is a short write too.
         showError(result.systemError == 0 ? kWritingDataErrorText
                                           : ioErrorText(result.systemError));
-        return;
+        return false;
     case WriteStatus::Written:
         m_dialog.FileName.clear();
         break;
@@ -86,13 +87,17 @@ void SaveFlow::writeByteForm(const QByteArray& content, WriteRequests requests) 
         break;
     }
     // The BIN file's one write request may take fewer bytes without an error.
-    if (result.bytesWritten != content.size())
+    const bool complete = result.bytesWritten == content.size();
+    if (!complete)
         m_messages.informationMessage(kWritingDataErrorText);
-    if (result.status == WriteStatus::CloseFailed)
+    if (result.status == WriteStatus::CloseFailed) {
         showError(ioErrorText(result.systemError));
+        return false;
+    }
+    return complete;
 }
 
-void SaveFlow::writeCsv(const EepromImage& eepromImage) {
+bool SaveFlow::writeCsv(const EepromImage& eepromImage) {
     const QString path = m_dialog.FileName;
     const WriteResult result =
         writeNewFile(path, csvFileContent(eepromImage), WriteRequests::UntilDone);
@@ -100,18 +105,19 @@ void SaveFlow::writeCsv(const EepromImage& eepromImage) {
     switch (result.status) {
     case WriteStatus::Written:
         m_dialog.FileName.clear();
-        return;
+        return true;
     case WriteStatus::AlreadyExists:
         showError(kFileExistsText);
-        return;
+        return false;
     case WriteStatus::CreateFailed:
         showError(cannotCreateFileText(path, result.systemError));
-        return;
+        return false;
     case WriteStatus::WriteFailed:
     case WriteStatus::CloseFailed:
         showError(streamWriteErrorText(result.systemError));
-        return;
+        return false;
     }
+    return false;
 }
 
 void SaveFlow::showError(const QString& text) {

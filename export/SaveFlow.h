@@ -21,9 +21,10 @@ public:
     SaveFlow(const SaveFlow&) = delete;
     SaveFlow& operator=(const SaveFlow&) = delete;
 
-    void btnSaveBinClick(const EepromImage& eepromImage);
-    void btnSaveHexClick(const EepromImage& eepromImage);
-    void btnSaveCSVClick(const EepromImage& eepromImage);
+    // Each returns whether the image is now in a file.
+    bool btnSaveBinClick(const EepromImage& eepromImage);
+    bool btnSaveHexClick(const EepromImage& eepromImage);
+    bool btnSaveCSVClick(const EepromImage& eepromImage);
 
 protected:
     // True for an existing file or a link to one, false for a folder. Only a courtesy: the
@@ -35,8 +36,8 @@ private:
     enum class CancelNotice { Shown, Silent };
 
     bool chooseNewFile(const QString& filter, const QString& defaultExt, CancelNotice notice);
-    void writeByteForm(const QByteArray& content, WriteRequests requests);
-    void writeCsv(const EepromImage& eepromImage);
+    bool writeByteForm(const QByteArray& content, WriteRequests requests);
+    bool writeCsv(const EepromImage& eepromImage);
     void showError(const QString& text);
 
     SaveDialog& m_dialog;

@@ -11,11 +11,16 @@ const QString kCloseCaption = QStringLiteral("Close");
 
 // An Arduino that resets when its port opens spends one to two seconds in its
 // bootloader and swallows the version query. Asking again every second while
-// no answer came lets the first Open work with such a board; an adapter that
-// answers at once has answered before the first tick.
+// nothing at all came lets the first Open work with such a board; an adapter
+// that answers at once has answered before the first tick. Five asks fit
+// before the time-out on the 11th tick.
 constexpr qint32 kVersionRetryTicks = 2;
+constexpr int kMaxVersionRetries = 5;
+// Enough to hold the adapter's answer line many times over.
+constexpr qsizetype kMaxAdapterAnswer = 256;
 
 const QByteArray kVersionQuery = QByteArrayLiteral("\r++ver\r\n");
+const QByteArray kAdapterName = QByteArrayLiteral("AR488 GPIB");
 
 } // namespace
 
@@ -44,8 +49,8 @@ void InstrumentLink::btnOpenClick() {
         m_view.clearLog();
         m_cpDrv.Disconnect();
         m_view.setOpenCaption(kOpenCaption);
-        for (LinkButton button : {LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
-                                  LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
+        // The save buttons stay: a completed read can be saved until the next starts.
+        for (LinkButton button : {LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib})
             m_view.setButtonEnabled(button, false);
         m_timeOut.stop();
         m_view.setFirmwareColour(FirmwareColour::Inactive);
@@ -70,15 +75,29 @@ void InstrumentLink::btnOpenClick() {
         return;
     }
     m_vars.linkState = AwaitingAdapter;
+    // The silence is counted from the Open, whatever was counted before it.
+    m_vars.timeoutTicks = 0;
+    m_versionRetries = 0;
+    // An adapter reset by the open has forgotten every setting.
+    m_addressedDevice = 0;
+    m_addressingLost = false;
+    m_readTimeoutLost = false;
+    m_searchPending = false;
+    m_listPending = false;
     m_view.setOpenCaption(kCloseCaption);
     m_view.appendLog(QStringLiteral("Connected to ") + (portName ? portText : QString()));
     WaitPumping(kOpenSettle);
-    send(kVersionQuery);
+    sendVersionQuery();
     m_timeOut.start();
     m_view.setButtonEnabled(LinkButton::SearchGpib, true);
-    for (LinkButton button : {LinkButton::Is2955, LinkButton::Read, LinkButton::SaveBin,
-                              LinkButton::SaveHex, LinkButton::SaveCsv})
+    for (LinkButton button : {LinkButton::Is2955, LinkButton::Read})
         m_view.setButtonEnabled(button, false);
+}
+
+void InstrumentLink::sendVersionQuery() {
+    m_adapterAnswer.clear();
+    m_blockSinceQuery = false;
+    send(kVersionQuery);
 }
 
 void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
@@ -94,7 +113,7 @@ void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     if (m_vars.linkState == Identifying)
         versionReply(blockText);
     if (m_vars.linkState == AdapterReady)
-        addressReply(blockText);
+        addressReply(block, blockText);
     if (m_vars.linkState == AwaitingAdapter)
         handshake(blockText);
     if (m_vars.linkState == ReadingEeprom)
@@ -102,8 +121,13 @@ void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
 }
 
 void InstrumentLink::handshake(const QByteArray& blockText) {
-    if (!blockText.contains("AR488 GPIB"))
+    m_blockSinceQuery = true;
+    m_adapterAnswer += blockText;
+    if (m_adapterAnswer.size() > kMaxAdapterAnswer)
+        m_adapterAnswer.remove(0, m_adapterAnswer.size() - kMaxAdapterAnswer);
+    if (!m_adapterAnswer.contains(kAdapterName))
         return;
+    m_adapterAnswer.clear();
     m_vars.linkState = AdapterFound;
     m_view.setButtonEnabled(LinkButton::SearchGpib, true);
     m_view.setButtonEnabled(LinkButton::Is2955, false);
@@ -113,7 +137,14 @@ void InstrumentLink::handshake(const QByteArray& blockText) {
     WaitPumping(kCommandSpacing);
     send(QByteArrayLiteral("++auto 1\r\n"));
     WaitPumping(kCommandSpacing);
+    setAdapterReadTimeout();
     m_vars.linkState = AdapterReady;
+}
+
+void InstrumentLink::setAdapterReadTimeout() {
+    m_readTimeoutLost = false;
+    send("++read_tmo_ms " + QByteArray::number(qint64{kAdapterReadTimeout.count()}) + "\r\n");
+    WaitPumping(kCommandSpacing);
 }
 
 void InstrumentLink::TimeOutTimer() {
@@ -125,8 +156,7 @@ void InstrumentLink::TimeOutTimer() {
         m_view.clearLog();
         m_cpDrv.Disconnect();
         m_view.setOpenCaption(kOpenCaption);
-        for (LinkButton button : {LinkButton::SearchGpib, LinkButton::Is2955, LinkButton::Read,
-                                  LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
+        for (LinkButton button : {LinkButton::SearchGpib, LinkButton::Is2955, LinkButton::Read})
             m_view.setButtonEnabled(button, false);
         timeOutWith(
             QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."));
@@ -143,9 +173,13 @@ void InstrumentLink::TimeOutTimer() {
             QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."));
         return;
     }
-    if (m_vars.linkState == AwaitingAdapter && m_cpDrv.Connected() &&
-        m_vars.timeoutTicks % kVersionRetryTicks == 0)
-        send(kVersionQuery);
+    // Asked again only while nothing at all came: a device that answers
+    // something else must not be kept talking past the time-out.
+    if (m_vars.linkState == AwaitingAdapter && m_cpDrv.Connected() && !m_blockSinceQuery &&
+        m_versionRetries < kMaxVersionRetries && m_vars.timeoutTicks % kVersionRetryTicks == 0) {
+        ++m_versionRetries;
+        sendVersionQuery();
+    }
 }
 
 void InstrumentLink::timeOutWith(const QString& message) {

@@ -8,8 +8,10 @@
 #include "Runtime.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <chrono>
+#include <optional>
 
 // The link to the instrument: opening the adapter's port, the adapter
 // handshake, the GPIB search, the identification and the EEPROM read, as one
@@ -34,6 +36,14 @@ public:
     // The time-out timer's period and the ticks of silence it tolerates.
     static constexpr std::chrono::milliseconds kTimeOutInterval{500};
     static constexpr qint32 kTimeoutTickLimit = 10;
+    // How long the adapter waits for the instrument when it reads, set after
+    // "++auto 1". An instrument answering within the 50 ms before "++read " is
+    // still caught by the adapter's automatic read, and a "++read " that finds
+    // nothing more to read ends 150 ms into its 250 ms pass, so every reply
+    // arrives within the pass that asked for it and the adapter never falls
+    // behind. The stock firmware's own 1200 ms would hold the adapter for
+    // several passes.
+    static constexpr std::chrono::milliseconds kAdapterReadTimeout{100};
 
     InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
 
@@ -46,6 +56,16 @@ public:
     void btnReadClick();
     void cpDrvReceiveData(const char* data, quint32 size);
     void TimeOutTimer();
+    // The user typed or chose a text in the GPIB Devices box.
+    void cbDevicesChange();
+
+    // Reads the given instrument addresses once more, one pass each with the
+    // read's own commands, pauses and reply rule, and returns what came: entry
+    // i for address 0xF000 + i, 999 where nothing was asked or no value came.
+    // The image is left as it is. Acts with the instrument identified or after
+    // a completed read with the port still open; nothing when the read could
+    // not finish (the port closed, a close asked for, a pass held too long).
+    std::optional<image::EepromImage> readAgain(const QList<qint32>& addresses);
 
     // The window asks to close while a handler may be pausing. The pausing
     // handler runs on to its end, except a read, which stops at its next pass
@@ -56,6 +76,10 @@ public:
 
     const LinkVariables& variables() const { return m_vars; }
     const image::EepromImage& eepromImage() const { return m_eepromImage; }
+    // The image holds a completed read: from its end until the next read starts.
+    bool imageComplete() const { return m_imageComplete; }
+    // Reads completed so far, so that a saver can tell which one it saved.
+    quint64 completedReads() const { return m_completedReads; }
 
 private:
     // Counts the handlers under way, so that a close request can wait for them.
@@ -73,10 +97,20 @@ private:
         InstrumentLink& m_link;
     };
 
+    void sendVersionQuery();
     void handshake(const QByteArray& blockText);
-    void addressReply(const QByteArray& blockText);
+    void addressReply(const QByteArray& block, const QByteArray& blockText);
+    void listReply(const QByteArray& block);
+    void listenersFound(const QList<qint32>& addresses);
+    void setAdapterReadTimeout();
+    void acceptAddress(qint32 value);
+    void addressTypedDevice();
     void versionReply(const QByteArray& blockText);
+    // The passes of a read over `addresses`, values stored in `target`;
+    // true when every address got a value.
+    bool readPasses(const QList<qint32>& addresses, image::EepromImage& target);
     void valueReply(const QByteArray& block);
+    void takeUnendedReply();
     void storeValue(const QByteArray& reply);
     // Stops the time-out timer, starts the count afresh and tells the user.
     void timeOutWith(const QString& message);
@@ -89,8 +123,34 @@ private:
     Runtime& m_runtime;
     LinkVariables m_vars;
     image::EepromImage m_eepromImage{};
-    // The start of a value reply whose line end has not arrived yet.
-    QByteArray m_partialReply;
+    bool m_imageComplete = false;
+    quint64 m_completedReads = 0;
+
+    // What came since the last version query, joined, so that an answer cut
+    // by a poll is still recognised.
+    QByteArray m_adapterAnswer;
+    bool m_blockSinceQuery = false;
+    int m_versionRetries = 0;
+
+    // A search asked and not yet answered with an address.
+    bool m_searchPending = false;
+    // "++fndl all" asked: its reply, a line of addresses, is still arriving.
+    bool m_listPending = false;
+    QByteArray m_listReply;
+    // The address last given to the adapter with "++addr"; 0 for none.
+    qint32 m_addressedDevice = 0;
+    // A "++fndl" with an argument leaves the adapter believing it addresses
+    // the last device it probed: "++addr" must come before the next command.
+    bool m_addressingLost = false;
+    // A bare "++fndl" on stock firmware shortens the adapter's read time-out.
+    bool m_readTimeoutLost = false;
+
+    // The read under way: where values go, and the position in its addresses.
+    image::EepromImage* m_readTarget = &m_eepromImage;
+    qsizetype m_readPosition = 0;
+    qsizetype m_readCount = 0;
+    // The reply text of this pass not yet ended by a line end.
+    QByteArray m_passReply;
     // The line under way is too long to be a value: drop it up to its end.
     bool m_skippingNoise = false;
     int m_handlerDepth = 0;

@@ -3,18 +3,16 @@
 
 #include "TryParseInteger.h"
 
-#include <algorithm>
-
 namespace {
 // Longer than any number the instrument can send, sign and prefix included.
 constexpr qsizetype kMaxReplyLength = 64;
 
-// The instrument answers in printable text; a line with control characters
-// (a NUL, say) or too long for a number is noise on the line, not a value.
-bool isReplyText(const QByteArray& line) {
-    if (line.isEmpty() || line.size() > kMaxReplyLength)
-        return false;
-    return std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+QList<qint32> wholeEeprom() {
+    QList<qint32> addresses;
+    addresses.reserve(image::kImageSize);
+    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
+        addresses.append(address);
+    return addresses;
 }
 } // namespace
 
@@ -23,39 +21,17 @@ void InstrumentLink::btnReadClick() {
     if (m_vars.linkState != InstrumentReady || !m_vars.deviceReady)
         return;
     m_vars.linkState = ReadingEeprom;
-    quint32 passStart = m_runtime.tickCount();
+    m_imageComplete = false;
     m_eepromImage.fill(image::kMissingValue);
     for (LinkButton button :
          {LinkButton::Open, LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
           LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
         m_view.setButtonEnabled(button, false);
     m_view.setProgress(0);
-    m_vars.readAddress = image::kFirstAddress;
-    m_partialReply.clear();
-    m_skippingNoise = false;
 
-    // The pass deadline is measured as elapsed time modulo 2^32, so a read
-    // that starts just before the tick count wraps is not cut short.
-    const auto passWithinDeadline = [&] {
-        const quint32 elapsed = m_runtime.tickCount() - passStart;
-        return elapsed < static_cast<quint32>(kPassDeadline.count());
-    };
-    while (m_vars.linkState == ReadingEeprom && m_vars.readAddress < image::kEndAddress &&
-           passWithinDeadline() && !m_closeRequested) {
-        passStart = m_runtime.tickCount();
-        const QByteArray command = "PE" + QByteArray::number(m_vars.readAddress) + "\r\n";
-        send(command);
-        m_view.appendLog(QString::fromLatin1(command));
-        WaitPumping(kReadCommandPause);
-        send(QByteArrayLiteral("++read \r\n"));
-        WaitPumping(kReadReplyPause);
-        if (m_vars.valueReceived) {
-            ++m_vars.readAddress;
-            m_vars.valueReceived = false;
-        }
-    }
-
-    if (m_vars.readAddress == image::kEndAddress) {
+    if (readPasses(wholeEeprom(), m_eepromImage)) {
+        m_imageComplete = true;
+        ++m_completedReads;
         m_view.informationMessage(QStringLiteral("EEPROM readed..."));
         m_view.setProgress(0);
         for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,
@@ -68,28 +44,101 @@ void InstrumentLink::btnReadClick() {
     }
 }
 
-void InstrumentLink::valueReply(const QByteArray& block) {
-    // A poll can cut a reply in two, and two replies can share a block. Each
-    // value is a line: the part of a line still arriving waits for its end,
-    // so no value is ever stored in pieces or glued to the next one. A line
-    // too long to be a value is noise, dropped up to its end.
-    m_partialReply += block;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < m_partialReply.size(); ++i) {
-        const char c = m_partialReply.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        const QByteArray line = m_partialReply.mid(lineStart, i - lineStart);
-        if (!m_skippingNoise && isReplyText(line))
-            storeValue(line);
+std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>& addresses) {
+    HandlerScope scope(*this);
+    const bool identified = m_vars.linkState == InstrumentReady && m_vars.deviceReady;
+    const bool afterRead = m_vars.linkState == Idle && m_imageComplete;
+    if (!m_cpDrv.Connected() || !(identified || afterRead))
+        return std::nullopt;
+    for (qint32 address : addresses) {
+        if (address < image::kFirstAddress || address >= image::kEndAddress)
+            return std::nullopt;
+    }
+    const LinkState before = m_vars.linkState;
+    m_vars.linkState = ReadingEeprom;
+    image::EepromImage values = image::filledImage(image::kMissingValue);
+    const bool complete = readPasses(addresses, values);
+    // Unless a Close has ended the link meanwhile, it is back where it was,
+    // so that nothing arriving late is taken as a value.
+    if (m_vars.linkState == ReadingEeprom)
+        m_vars.linkState = before;
+    if (m_closeRequested)
+        m_cpDrv.Disconnect();
+    if (!complete)
+        return std::nullopt;
+    return values;
+}
+
+bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromImage& target) {
+    m_readTarget = &target;
+    m_readCount = addresses.size();
+    m_readPosition = 0;
+    // A value stored after the last pass of an earlier read that stopped
+    // early must not move this read past an address that got nothing.
+    m_vars.valueReceived = false;
+    m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
+    quint32 passStart = m_runtime.tickCount();
+
+    // The pass deadline is measured as elapsed time modulo 2^32, so a read
+    // that starts just before the tick count wraps is not cut short.
+    const auto passWithinDeadline = [&] {
+        const quint32 elapsed = m_runtime.tickCount() - passStart;
+        return elapsed < static_cast<quint32>(kPassDeadline.count());
+    };
+    while (m_vars.linkState == ReadingEeprom && m_readPosition < m_readCount &&
+           passWithinDeadline() && !m_closeRequested) {
+        passStart = m_runtime.tickCount();
+        // A reply belongs to the pass that asked for it: nothing left from the
+        // pass before may be glued to this one.
+        m_passReply.clear();
         m_skippingNoise = false;
-        lineStart = i + 1;
+        const QByteArray command = "PE" + QByteArray::number(m_vars.readAddress) + "\r\n";
+        send(command);
+        m_view.appendLog(QString::fromLatin1(command));
+        WaitPumping(kReadCommandPause);
+        send(QByteArrayLiteral("++read \r\n"));
+        WaitPumping(kReadReplyPause);
+        takeUnendedReply();
+        if (m_vars.valueReceived) {
+            ++m_readPosition;
+            m_vars.readAddress =
+                m_readPosition < m_readCount ? addresses[m_readPosition] : image::kEndAddress;
+            m_vars.valueReceived = false;
+        }
     }
-    m_partialReply.remove(0, lineStart);
-    if (m_partialReply.size() > kMaxReplyLength) {
-        m_partialReply.clear();
-        m_skippingNoise = true;
+    const bool complete = m_readPosition == m_readCount;
+    m_passReply.clear();
+    // Values arriving after a read that stopped early go to the image.
+    m_readTarget = &m_eepromImage;
+    return complete;
+}
+
+void InstrumentLink::valueReply(const QByteArray& block) {
+    // A poll can cut a reply in two, and two replies can share a block: each
+    // line is a reply, the later one counting. A line too long to be a value
+    // is noise, dropped up to its end.
+    for (const char c : block) {
+        if (c == '\r' || c == '\n') {
+            if (!m_skippingNoise && !m_passReply.isEmpty())
+                storeValue(m_passReply);
+            m_passReply.clear();
+            m_skippingNoise = false;
+        } else if (!m_skippingNoise) {
+            m_passReply.append(c);
+            if (m_passReply.size() > kMaxReplyLength) {
+                m_passReply.clear();
+                m_skippingNoise = true;
+            }
+        }
     }
+}
+
+void InstrumentLink::takeUnendedReply() {
+    // Text of this pass that never got its line end is the pass's reply, as a
+    // whole block would be.
+    if (!m_skippingNoise && !m_passReply.isEmpty())
+        storeValue(m_passReply);
+    m_passReply.clear();
 }
 
 void InstrumentLink::storeValue(const QByteArray& reply) {
@@ -100,7 +149,9 @@ void InstrumentLink::storeValue(const QByteArray& reply) {
     // A value after the last address has no entry to go to: it is dropped.
     if (index < 0 || index >= image::kImageSize)
         return;
-    m_eepromImage[static_cast<std::size_t>(index)] = *value;
-    m_view.setProgress(index * 100 / (image::kImageSize - 1));
+    (*m_readTarget)[static_cast<std::size_t>(index)] = *value;
+    const qsizetype lastPosition = m_readCount - 1;
+    m_view.setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
+                                        : 100);
     m_vars.valueReceived = true;
 }

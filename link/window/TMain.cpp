@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -203,12 +204,24 @@ void TMain::connectHandlers() {
             [this] { runHandler([this] { m_link.btnReadClick(); }); });
     connect(btnRefresh, &QPushButton::clicked, this,
             [this] { runHandler([this] { btnRefreshClick(); }); });
-    connect(btnSaveBin, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_saveFlow.btnSaveBinClick(m_link.eepromImage()); }); });
-    connect(btnSaveHex, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_saveFlow.btnSaveHexClick(m_link.eepromImage()); }); });
-    connect(btnSaveCSV, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_saveFlow.btnSaveCSVClick(m_link.eepromImage()); }); });
+    // Only what the user types or chooses: the link's own texts are no news to it.
+    connect(cbDevices->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { runHandler([this] { m_link.cbDevicesChange(); }); });
+    connect(cbDevices, &QComboBox::activated, this,
+            [this] { runHandler([this] { m_link.cbDevicesChange(); }); });
+    using Save = bool (image::SaveFlow::*)(const image::EepromImage&);
+    const auto connectSave = [this](QPushButton* saveButton, Save save) {
+        connect(saveButton, &QPushButton::clicked, this, [this, save] {
+            runHandler([this, save] {
+                const quint64 read = m_link.completedReads();
+                if ((m_saveFlow.*save)(m_link.eepromImage()))
+                    m_savedRead = read;
+            });
+        });
+    };
+    connectSave(btnSaveBin, &image::SaveFlow::btnSaveBinClick);
+    connectSave(btnSaveHex, &image::SaveFlow::btnSaveHexClick);
+    connectSave(btnSaveCSV, &image::SaveFlow::btnSaveCSVClick);
 }
 
 void TMain::FormCreate() {
@@ -246,8 +259,29 @@ void TMain::btnRefreshClick() {
     FillPortBox();
 }
 
+bool TMain::unsavedRead() const {
+    return m_link.imageComplete() && m_savedRead != m_link.completedReads();
+}
+
+bool TMain::confirmCloseUnsaved() {
+    QMessageBox box(QMessageBox::Question,
+                    applicationTitle(QCoreApplication::applicationFilePath()),
+                    QStringLiteral("The EEPROM image read has not been saved.\nClose anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    showModal(box);
+    return box.result() == QMessageBox::Yes;
+}
+
 void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
+        // Eight minutes of reading are not thrown away by one click.
+        if (unsavedRead() && !confirmCloseUnsaved()) {
+            event->ignore();
+            return;
+        }
         event->accept();
         return;
     }
@@ -307,8 +341,21 @@ void TMain::setFirmwareColour(FirmwareColour colour) {
     setTextColour(lblFV, colour == FirmwareColour::Green ? kGreen : inactiveCaptionColour());
 }
 
+QString TMain::devicesText() const {
+    return cbDevices->currentText();
+}
+
 void TMain::setDevicesText(const QString& text) {
     cbDevices->setEditText(text);
+}
+
+void TMain::setDevicesList(const QStringList& addresses) {
+    const QSignalBlocker blocker(cbDevices);
+    const QString shownText = cbDevices->currentText();
+    cbDevices->clear();
+    cbDevices->addItems(addresses);
+    cbDevices->setCurrentIndex(-1);
+    cbDevices->setEditText(shownText);
 }
 
 void TMain::setProgress(int percent) {

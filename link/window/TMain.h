@@ -52,7 +52,9 @@ public:
     void setButtonEnabled(LinkButton button, bool enabled) override;
     void setFirmwareCaption(const QString& caption) override;
     void setFirmwareColour(FirmwareColour colour) override;
+    QString devicesText() const override;
     void setDevicesText(const QString& text) override;
+    void setDevicesList(const QStringList& addresses) override;
     void setProgress(int percent) override;
     void appendLog(const QString& entry) override;
     void clearLog() override;
@@ -71,6 +73,10 @@ private:
     void FormCreate();
     void FillPortBox();
     void btnRefreshClick();
+    // A completed read that no save has put in a file yet.
+    bool unsavedRead() const;
+    // Asks whether to close although a completed read was not saved.
+    bool confirmCloseUnsaved();
     QPushButton* button(LinkButton which) const;
     // Every event of the link goes through here: a close asked for while a
     // handler paused happens once no handler runs any more.
@@ -88,6 +94,8 @@ private:
     image::QtSaveDialog m_saveDialog{this};
     image::SaveFlow m_saveFlow{m_saveDialog, *this};
     QList<QPointer<QMessageBox>> m_openBoxes;
+    // The completed read last put in a file; 0 for none.
+    quint64 m_savedRead = 0;
 
     // The controls, named as the program's handlers know them.
     QLabel* Label3 = nullptr;

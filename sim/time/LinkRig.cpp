@@ -59,6 +59,13 @@ void LinkRig::click(LinkButton button) {
     }
 }
 
+void LinkRig::typeDevices(const QString& text) {
+    if (view.modalOpen())
+        return;
+    view.setDevicesText(text);
+    link.cbDevicesChange();
+}
+
 void LinkRig::clickAt(qint64 time, LinkButton button) {
     scheduler.at(time, [this, button] { click(button); });
 }

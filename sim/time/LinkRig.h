@@ -22,6 +22,8 @@ public:
     // disabled or a modal box is open.
     void click(LinkButton button);
     void clickAt(qint64 time, LinkButton button);
+    // The user types a text into the GPIB Devices box.
+    void typeDevices(const QString& text);
     // What the refresh button does when it finds an adapter's port.
     void refreshFindsArduino() { view.setButtonEnabled(LinkButton::Open, true); }
 

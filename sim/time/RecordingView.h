@@ -32,7 +32,9 @@ public:
     void setButtonEnabled(LinkButton button, bool enabled) override { m_enabled[button] = enabled; }
     void setFirmwareCaption(const QString& caption) override { m_firmwareCaption = caption; }
     void setFirmwareColour(FirmwareColour colour) override { m_firmwareColour = colour; }
+    QString devicesText() const override { return m_devicesText; }
     void setDevicesText(const QString& text) override { m_devicesText = text; }
+    void setDevicesList(const QStringList& addresses) override { m_devicesList = addresses; }
     void setProgress(int percent) override;
     void appendLog(const QString& entry) override;
     void clearLog() override { m_logLines.clear(); }
@@ -44,7 +46,7 @@ public:
     QString openCaption() const { return m_openCaption; }
     QString firmwareCaption() const { return m_firmwareCaption; }
     FirmwareColour firmwareColour() const { return m_firmwareColour; }
-    QString devicesText() const { return m_devicesText; }
+    const QStringList& devicesList() const { return m_devicesList; }
     int progress() const { return m_progress; }
     const QList<int>& progressHistory() const { return m_progressHistory; }
     const QStringList& logLines() const { return m_logLines; }
@@ -61,6 +63,7 @@ private:
     QString m_firmwareCaption = QStringLiteral("Firmware version");
     FirmwareColour m_firmwareColour = FirmwareColour::Inactive;
     QString m_devicesText = QStringLiteral("None");
+    QStringList m_devicesList;
     int m_progress = 0;
     QList<int> m_progressHistory;
     QStringList m_logLines;

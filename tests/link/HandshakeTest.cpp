@@ -78,12 +78,16 @@ TEST(Handshake, theAdapterAnswerConfiguresTheAdapterWithSpacedCommands) {
         rig.view.logLines(),
         (QStringList{QStringLiteral("Connected to ") + LinkRig::portText(),
                      QStringLiteral("@AR488 GPIB x#14"), QStringLiteral("Send: eor / auto0")}));
-    EXPECT_EQ(rig.channel.wire(), QByteArray("\r++ver\r\n++eor 2\r\n++auto 1\r\n"));
+    EXPECT_EQ(rig.channel.wire(),
+              QByteArray("\r++ver\r\n++eor 2\r\n++auto 1\r\n++read_tmo_ms 100\r\n"));
     const auto eor = writesOf(rig.channel, "++eor 2\r\n");
     const auto autoOn = writesOf(rig.channel, "++auto 1\r\n");
+    const auto readTimeout = writesOf(rig.channel, "++read_tmo_ms 100\r\n");
     ASSERT_EQ(eor.size(), 1);
     ASSERT_EQ(autoOn.size(), 1);
+    ASSERT_EQ(readTimeout.size(), 1);
     EXPECT_GE(autoOn[0].time - eor[0].time, 30);
+    EXPECT_GE(readTimeout[0].time - autoOn[0].time, 30);
     EXPECT_FALSE(rig.timeOut.isActive());
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::SearchGpib));
     EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
@@ -121,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, UnrecognisedAnswer,
     ::testing::Values(
         UnrecognisedCase{"lowerCase", {{480, "ar488 gpib x\r\n"}}, {"@ar488 gpib x#14"}},
-        UnrecognisedCase{"splitOverTwoBlocks",
-                         {{430, "AR488 GP"}, {480, "IB x\r\n"}},
-                         {"@AR488 GP#8", "@IB x#6"}},
+        UnrecognisedCase{
+            "anotherDevicesAnswer", {{480, "Unknown command\r\n"}}, {"@Unknown command#17"}},
+        UnrecognisedCase{"anEcho", {{480, "\r++ver\r\n"}}, {"@++ver#8"}},
         UnrecognisedCase{"lineBreaksOnly", {{480, "\r\n"}}, {"@#2"}},
         UnrecognisedCase{
             "otherText", {{130, "hello\r\n"}, {480, "AR488\r\n"}}, {"@hello#7", "@AR488#7"}}),
@@ -152,7 +156,7 @@ TEST(AdapterTimeOut, aSilentAdapterClosesThePortClearsTheLogAndLeavesTheStateWai
     EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
 }
 
-TEST(AdapterTimeOut, comesAtTheFirstTickWhenTicksWereLeftOverFromBefore) {
+TEST(AdapterTimeOut, countsTheSilenceFromTheOpenWhateverWasCountedBefore) {
     LinkRig rig(scriptedAdapter());
     linktest::scriptedToInstrumentReady(rig);
     ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
@@ -164,9 +168,11 @@ TEST(AdapterTimeOut, comesAtTheFirstTickWhenTicksWereLeftOverFromBefore) {
     rig.click(LinkButton::Open);
     rig.scheduler.runFor(1000);
 
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+    rig.scheduler.runFor(5000);
     ASSERT_EQ(rig.view.boxes().size(), 1);
     EXPECT_EQ(rig.view.boxes()[0].text, kAdapterTimeOut);
-    EXPECT_EQ(rig.view.boxes()[0].time - reopened, 21 + 500);
+    EXPECT_EQ(rig.view.boxes()[0].time - reopened, 21 + 11 * 500);
 }
 
 TEST(Close, keepsTheFoundDeviceButResetsTheFirmwareLabelAndTheButtons) {
@@ -255,6 +261,66 @@ TEST(Handshake, aSilentAdapterIsAskedEverySecondUntilTheTimeOut) {
     // At the open, then on the 2nd, 4th, 6th, 8th and 10th tick; none after
     // the port closed.
     EXPECT_EQ(times, (QList<qint64>{21, 1021, 2021, 3021, 4021, 5021}));
+}
+
+TEST(Handshake, anAnswerCutByAPollIsJoinedAndRecognised) {
+    LinkRig rig(scriptedAdapter());
+    rig.channel.injectAt(30, "AR488 GP");
+    rig.channel.injectAt(80, "IB x\r\n");
+    rig.click(LinkButton::Open);
+    ASSERT_TRUE(rig.scheduler.runUntil(
+        [&] { return rig.link.variables().linkState == AdapterReady; }, 1000));
+    EXPECT_EQ(rig.view.logLines().mid(1, 2),
+              (QStringList{QStringLiteral("@AR488 GP#8"), QStringLiteral("@IB x#6")}));
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+}
+
+struct ForeignDevice {
+    const char* name;
+    QByteArray answer; // to every version query
+    bool splitAnswers;
+};
+
+class ForeignAnswer : public ::testing::TestWithParam<ForeignDevice> {};
+
+// A device that answers every query with something else is asked no more once
+// it has answered, so its answers cannot keep the link waiting for ever.
+TEST_P(ForeignAnswer, endsInTheAdapterTimeOutAndIsNotAskedForEver) {
+    sim::SimConfig config;
+    config.versionLine = GetParam().answer;
+    config.splitAnswers = GetParam().splitAnswers;
+    LinkRig rig(config);
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(60'000);
+
+    ASSERT_EQ(rig.view.boxTexts(RecordingView::BoxKind::Error), QStringList{kAdapterTimeOut});
+    EXPECT_LE(rig.view.boxes()[0].time, 6000);
+    EXPECT_FALSE(rig.driver.Connected());
+    EXPECT_EQ(writesOf(rig.channel, kVersionQuery).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ForeignAnswer,
+    ::testing::Values(ForeignDevice{"lowerCaseName", "ar488 gpib controller", false},
+                      ForeignDevice{"lowerCaseNameCutInTwo", "ar488 gpib controller", true},
+                      ForeignDevice{"unknownCommand", "Unknown command", false},
+                      ForeignDevice{"anEcho", "\r++ver", false}),
+    [](const ::testing::TestParamInfo<ForeignDevice>& info) { return info.param.name; });
+
+TEST(Handshake, aReopenAfterTheInstrumentSatReadyWaitsForAnArduinoThatResets) {
+    sim::SimConfig config;
+    config.resetOnOpen = std::chrono::milliseconds(1500);
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.openToAdapterReady());
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_TRUE(rig.identify());
+    // Sitting ready: the ticks count on, past the limit.
+    rig.scheduler.runFor(8000);
+    ASSERT_GT(rig.link.variables().timeoutTicks, InstrumentLink::kTimeoutTickLimit);
+
+    rig.click(LinkButton::Open); // Close
+    ASSERT_TRUE(rig.openToAdapterReady());
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
 }
 
 } // namespace

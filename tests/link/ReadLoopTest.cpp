@@ -208,10 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, "1"}, {0, 130, "2\r\n"}},
                   {12, 999},
                   61441},
-        ReplyCase{"aReplySplitAcrossPassesCompletesTheRepeatedAddress",
+        // A reply belongs to its pass: text still without a line end when the
+        // pass is over is that pass's reply, and nothing is carried into the next.
+        ReplyCase{"textWithoutALineEndWhenThePassIsOverIsItsReply",
                   {{0, 240, "1"}, {1, 60, "7\r\n"}},
-                  {17, 999},
-                  61441},
+                  {1, 7, 999},
+                  61442},
         // Two replies in one block are two values, the later one kept.
         ReplyCase{"twoLinesInOneBlockAreTwoValues", {{0, 60, "12\r\n34\r\n"}}, {34, 999}, 61441},
         // Noise: a line too long to be a value is dropped whole, also when its
@@ -224,10 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, QByteArray("1\0", 2) + QByteArray(70, 'x') + "\r\n"}, {1, 60, "7\r\n"}},
                   {7, 999},
                   61441},
-        ReplyCase{"aLineWithAControlCharacterIsNoValue",
-                  {{0, 60, QByteArray("12\0zz\r\n", 7)}, {0, 120, "1\x1b\r\n"}, {1, 60, "7\r\n"}},
-                  {7, 999},
-                  61441},
+        // A NUL ends the reply's text; any other control character spoils it.
+        ReplyCase{"aNulEndsTheReplyAndAnotherControlCharacterSpoilsIt",
+                  {{0, 60, QByteArray("12\0zz\r\n", 7)}, {1, 60, "1\x1b\r\n"}, {2, 60, "7\r\n"}},
+                  {12, 7, 999},
+                  61442},
         ReplyCase{
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
@@ -261,7 +264,7 @@ TEST_F(ScriptedRead, aPassHeldPast3000msEndsTheReadSilentlyWithTheRestLeftAt999)
     EXPECT_FALSE(rig.driver.Connected());
 }
 
-TEST_F(ScriptedRead, aValueLeftFromAnEndedReadMovesTheNextReadOnFromItsFirstAddress) {
+TEST_F(ScriptedRead, aValueLeftFromAnEndedReadDoesNotMoveTheNextReadPastItsFirstAddress) {
     rig.scheduler.at(rig.scheduler.now() + 200, [this] {
         for (int i = 0; i < 3000; ++i)
             rig.scheduler.sleepOneMillisecond();
@@ -284,7 +287,7 @@ TEST_F(ScriptedRead, aValueLeftFromAnEndedReadMovesTheNextReadOnFromItsFirstAddr
     const QList<QByteArray> commands = peWrites(rig.channel).mid(before);
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands[0], peCommand(61440));
-    EXPECT_EQ(commands[1], peCommand(61441));
+    EXPECT_EQ(commands[1], peCommand(61440));
     EXPECT_EQ(entry(0), image::kMissingValue);
 }
 
