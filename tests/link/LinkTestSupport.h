@@ -2,6 +2,8 @@
 
 #include "LinkRig.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QList>
 
@@ -43,5 +45,32 @@ inline void scriptedToInstrumentReady(LinkRig& rig) {
     rig.click(LinkButton::Is2955);
     rig.scheduler.runFor(150);
 }
+
+// A scripted rig in AdapterReady with a search under way.
+class SearchUnderWay : public ::testing::Test {
+protected:
+    SearchUnderWay() {
+        linktest::scriptedToAdapterReady(rig);
+        rig.click(LinkButton::SearchGpib);
+        logBefore = rig.view.logLines().size();
+        writesBefore = rig.channel.writes().size();
+    }
+    // The reply arrives as one block at the next poll.
+    void reply(const QByteArray& bytes) {
+        rig.channel.injectAt(rig.scheduler.now() + 1, bytes);
+        rig.scheduler.runFor(150);
+    }
+    QStringList newLog() const { return rig.view.logLines().mid(logBefore); }
+    QByteArray newWire() const {
+        QByteArray wire;
+        for (const auto& write : rig.channel.writes().mid(writesBefore))
+            wire += write.bytes;
+        return wire;
+    }
+
+    LinkRig rig{scriptedAdapter()};
+    qsizetype logBefore = 0;
+    qsizetype writesBefore = 0;
+};
 
 } // namespace linktest

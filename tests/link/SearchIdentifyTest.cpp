@@ -13,32 +13,7 @@ const QString kSearchTimeOut =
 const QString kIdentifyTimeOut =
     QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again.");
 
-// A scripted rig in AdapterReady with a search under way.
-class Search : public ::testing::Test {
-protected:
-    Search() {
-        linktest::scriptedToAdapterReady(rig);
-        rig.click(LinkButton::SearchGpib);
-        logBefore = rig.view.logLines().size();
-        writesBefore = rig.channel.writes().size();
-    }
-    // The reply arrives as one block at the next poll.
-    void reply(const QByteArray& bytes) {
-        rig.channel.injectAt(rig.scheduler.now() + 1, bytes);
-        rig.scheduler.runFor(150);
-    }
-    QStringList newLog() const { return rig.view.logLines().mid(logBefore); }
-    QByteArray newWire() const {
-        QByteArray wire;
-        for (const auto& write : rig.channel.writes().mid(writesBefore))
-            wire += write.bytes;
-        return wire;
-    }
-
-    LinkRig rig{scriptedAdapter()};
-    qsizetype logBefore = 0;
-    qsizetype writesBefore = 0;
-};
+using Search = linktest::SearchUnderWay;
 
 TEST_F(Search, sendsTheSearchArmsTheTimeOutAndDisablesIdentification) {
     EXPECT_EQ(rig.channel.writes().last().bytes, QByteArray("++fndl\r\n"));

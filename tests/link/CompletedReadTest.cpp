@@ -1,0 +1,113 @@
+// What a completed read leaves behind: an image that stays saveable, and the
+// reading again of single addresses that a verifying reader asks for.
+#include "LinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::initializer_list<LinkButton> kSaveButtons{LinkButton::SaveBin, LinkButton::SaveHex,
+                                                         LinkButton::SaveCsv};
+
+class CompletedRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(rig.openToAdapterReady());
+        ASSERT_TRUE(rig.searchUntilAddressed());
+        ASSERT_TRUE(rig.identify());
+        ASSERT_TRUE(rig.readWholeEeprom());
+        ASSERT_TRUE(rig.link.imageComplete());
+        image = rig.link.eepromImage();
+    }
+    bool savesEnabled() const {
+        for (LinkButton button : kSaveButtons) {
+            if (!rig.view.isEnabled(button))
+                return false;
+        }
+        return true;
+    }
+    qint32 instrumentByte(qint32 address) const {
+        return static_cast<quint8>(rig.adapter.image()[address - image::kFirstAddress]);
+    }
+
+    LinkRig rig;
+    image::EepromImage image{};
+};
+
+TEST_F(CompletedRead, staysSaveableThroughCloseOpenSearchAndIdentification) {
+    rig.click(LinkButton::Open); // Close
+    EXPECT_TRUE(savesEnabled());
+    ASSERT_TRUE(rig.openToAdapterReady());
+    EXPECT_TRUE(savesEnabled());
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_TRUE(rig.identify());
+    EXPECT_TRUE(savesEnabled());
+    EXPECT_TRUE(rig.link.imageComplete());
+    EXPECT_EQ(rig.link.eepromImage(), image);
+
+    // Only a new read takes the image away, from its start.
+    bool completeDuringRead = true;
+    bool savesEnabledDuringRead = true;
+    rig.scheduler.after(1000, [&] {
+        completeDuringRead = rig.link.imageComplete();
+        savesEnabledDuringRead = savesEnabled();
+    });
+    rig.click(LinkButton::Read);
+    EXPECT_FALSE(completeDuringRead);
+    EXPECT_FALSE(savesEnabledDuringRead);
+    EXPECT_EQ(rig.link.completedReads(), 2U);
+}
+
+TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
+    rig.channel.vanish();
+    rig.scheduler.runFor(10'000);
+    rig.click(LinkButton::Open); // Close
+    rig.click(LinkButton::Open); // cannot open the vanished device
+    EXPECT_TRUE(savesEnabled());
+    EXPECT_EQ(rig.link.eepromImage(), image);
+    EXPECT_EQ(rig.link.completedReads(), 1U);
+}
+
+TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
+    const QList<qint32> addresses{0xF7FF, 0xF000, 0xF123};
+    const std::optional<image::EepromImage> again = rig.link.readAgain(addresses);
+    ASSERT_TRUE(again);
+    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
+        const qint32 expected =
+            addresses.contains(address) ? instrumentByte(address) : image::kMissingValue;
+        ASSERT_EQ((*again)[std::size_t(address - image::kFirstAddress)], expected) << address;
+    }
+    EXPECT_EQ(rig.link.eepromImage(), image);
+    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_TRUE(rig.link.imageComplete());
+
+    // The passes went in the order asked.
+    QList<QByteArray> lastCommands;
+    for (const auto& write : rig.channel.writes()) {
+        if (write.bytes.startsWith("PE"))
+            lastCommands.append(write.bytes);
+    }
+    EXPECT_EQ(lastCommands.mid(lastCommands.size() - 3),
+              (QList<QByteArray>{"PE63487\r\n", "PE61440\r\n", "PE61731\r\n"}));
+}
+
+TEST_F(CompletedRead, readingAgainRefusesAddressesOutsideTheEepromAndAClosedPort) {
+    EXPECT_FALSE(rig.link.readAgain({0xF800}));
+    EXPECT_FALSE(rig.link.readAgain({0xEFFF}));
+    rig.click(LinkButton::Open); // Close
+    EXPECT_FALSE(rig.link.readAgain({0xF000}));
+}
+
+TEST(ReadAgain, needsTheInstrumentIdentifiedOrAReadCompleted) {
+    LinkRig rig;
+    ASSERT_TRUE(rig.openToAdapterReady());
+    EXPECT_FALSE(rig.link.readAgain({0xF000}));
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_TRUE(rig.identify());
+    const std::optional<image::EepromImage> again = rig.link.readAgain({0xF001});
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)[1], static_cast<quint8>(rig.adapter.image()[1]));
+    EXPECT_EQ(rig.link.variables().linkState, InstrumentReady);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The search and the identification with the stock AR488 firmware, whose
+// bare "++fndl" finds nothing, and with a device address the user types.
+#include "LinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using linktest::scriptedAdapter;
+using linktest::SearchUnderWay;
+using Kind = RecordingView::BoxKind;
+
+const QString kSearchTimeOut =
+    QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again.");
+const QString kCannotSearch =
+    QStringLiteral("This adapter cannot search the GPIB bus. Type the instrument's GPIB address "
+                   "(1 to 30) into GPIB Devices and click Marconi 2955 ?");
+
+class StockSearch : public SearchUnderWay {
+protected:
+    // Firmware 0.52.17 and later: the bare search wants an argument.
+    void missingParameter() {
+        reply("Missing parameter\r\n");
+        ASSERT_EQ(newWire(), QByteArray("++fndl all\r\n"));
+        writesBefore = rig.channel.writes().size();
+    }
+    // The identification's commands from the click on, as one byte string.
+    QByteArray identificationWire() {
+        writesBefore = rig.channel.writes().size();
+        rig.click(LinkButton::Is2955);
+        return newWire();
+    }
+};
+
+struct ListCase {
+    const char* name;
+    QList<QByteArray> blocks; // the list reply, as the polls cut it
+    QStringList offered;      // the addresses offered in GPIB Devices
+    qint32 addressed;
+};
+
+class ListenerList : public StockSearch, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListenerList, addressesTheFirstListenerAndOffersThemAll) {
+    const ListCase& c = GetParam();
+    missingParameter();
+    for (const QByteArray& block : c.blocks)
+        reply(block);
+
+    const QByteArray address = QByteArray::number(c.addressed);
+    EXPECT_EQ(newWire(), "++addr " + address + "\r\n");
+    EXPECT_EQ(rig.view.logLines().last(), "Set addr. GPIB to " + QString::fromLatin1(address));
+    EXPECT_EQ(rig.view.devicesText(), QString::fromLatin1(address));
+    EXPECT_EQ(rig.view.devicesList(), c.offered);
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
+    EXPECT_FALSE(rig.timeOut.isActive());
+    EXPECT_EQ(rig.link.variables().gpibAddress, c.addressed);
+    EXPECT_TRUE(rig.link.variables().deviceReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListenerList,
+    ::testing::Values(ListCase{"oneListener", {"6\r\n"}, {}, 6},
+                      // As the firmware sends it: the line end 116 ms after the address.
+                      ListCase{"oneListenerCutByAPoll", {"6", "\r\n"}, {}, 6},
+                      ListCase{"twoListeners", {"6,12\r\n"}, {"6", "12"}, 6},
+                      ListCase{"aSecondaryAddressCountsByItsPrimary", {"6:96,12\r\n"}, {"6", "12"}, 6},
+                      ListCase{"aLineBeforeTheListIsNotTheList", {"hello\r\n", "9\r\n"}, {}, 9}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+
+TEST_F(StockSearch, anEmptyListSaysAtOnceThatNoDeviceWasFound) {
+    missingParameter();
+    reply("\r\n");
+    EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kSearchTimeOut});
+    EXPECT_TRUE(newWire().isEmpty());
+    EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
+    EXPECT_FALSE(rig.timeOut.isActive());
+    rig.scheduler.runFor(10'000);
+    EXPECT_EQ(rig.view.boxes().size(), 1);
+}
+
+TEST_F(StockSearch, noListAtAllEndsInTheSearchTimeOut) {
+    missingParameter();
+    rig.scheduler.runFor(6000);
+    EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kSearchTimeOut});
+}
+
+TEST_F(StockSearch, theIdentificationAfterAListRestoresTheAdaptersReadTimeOut) {
+    missingParameter();
+    reply("6\r\n");
+    // "++addr 6" went with the list; the bare search shortened the read time-out.
+    EXPECT_EQ(identificationWire(),
+              QByteArray("++read_tmo_ms 100\r\n++read\r\nVN\r\n++read\r\n"));
+    // Only once: a second search without "Missing parameter" changes nothing.
+}
+
+TEST_F(StockSearch, anAdapterThatCannotSearchAsksForTheAddressAndLetsTheUserGoOn) {
+    reply("Unrecognized command\r\n");
+    EXPECT_EQ(rig.view.logLines().last(), kCannotSearch);
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
+    EXPECT_TRUE(newWire().isEmpty());
+    // The search is over: no time-out comes.
+    rig.scheduler.runFor(10'000);
+    EXPECT_TRUE(rig.view.boxes().isEmpty());
+
+    rig.typeDevices(QStringLiteral("9"));
+    EXPECT_EQ(identificationWire(), QByteArray("++addr 9\r\n++read\r\nVN\r\n++read\r\n"));
+    EXPECT_EQ(rig.link.variables().gpibAddress, 9);
+    EXPECT_TRUE(rig.link.variables().deviceReady);
+}
+
+TEST_F(StockSearch, theFirmwaresWordsOutsideASearchAreNoAnswer) {
+    reply("6\r\n");
+    writesBefore = rig.channel.writes().size();
+    reply("Missing parameter\r\nUnrecognized command\r\n");
+    EXPECT_TRUE(newWire().isEmpty());
+    EXPECT_NE(rig.view.logLines().last(), kCannotSearch);
+}
+
+struct TypedCase {
+    const char* name;
+    QString typed;
+    QByteArray wire; // what the identification sends
+};
+
+class TypedAddress : public StockSearch, public ::testing::WithParamInterface<TypedCase> {};
+
+// After a search found device 6 on the adapter that answers a bare "++fndl".
+TEST_P(TypedAddress, isAddressedBeforeTheIdentificationWhenTheAdapterDoesNotAddressItYet) {
+    reply("6\r\n");
+    rig.typeDevices(GetParam().typed);
+    EXPECT_EQ(identificationWire(), GetParam().wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedAddress,
+    ::testing::Values(
+        TypedCase{"theFoundAddressUnchanged", "6", "++read\r\nVN\r\n++read\r\n"},
+        TypedCase{"anotherAddress", "7", "++addr 7\r\n++read\r\nVN\r\n++read\r\n"},
+        TypedCase{"hexAddress", "$1E", "++addr 30\r\n++read\r\nVN\r\n++read\r\n"},
+        TypedCase{"outsideTheBus", "31", "++read\r\nVN\r\n++read\r\n"},
+        TypedCase{"notANumber", "None", "++read\r\nVN\r\n++read\r\n"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+
+TEST(TypedAddress, withoutASearchEnablesTheIdentificationOnlyForAnAddressOnTheBus) {
+    LinkRig rig(scriptedAdapter());
+    linktest::scriptedToAdapterReady(rig);
+    ASSERT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("31"), QStringLiteral("x")}) {
+        rig.typeDevices(text);
+        EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955)) << text.toStdString();
+    }
+    rig.typeDevices(QStringLiteral("12"));
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
+}
+
+} // namespace
