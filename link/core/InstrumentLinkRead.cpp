@@ -7,6 +7,19 @@ namespace {
 // Longer than any number the instrument can send, sign and prefix included.
 constexpr qsizetype kMaxReplyLength = 64;
 
+// A NUL ends a reply's text, and NULs may pad it; anything else after a NUL
+// is noise on the line that happens to hold one, not a reply.
+bool isNoise(const QByteArray& line) {
+    const qsizetype nul = line.indexOf('\0');
+    if (nul < 0)
+        return false;
+    for (qsizetype i = nul; i < line.size(); ++i) {
+        if (line.at(i) != '\0')
+            return true;
+    }
+    return false;
+}
+
 QList<qint32> wholeEeprom() {
     QList<qint32> addresses;
     addresses.reserve(image::kImageSize);
@@ -142,6 +155,8 @@ void InstrumentLink::takeUnendedReply() {
 }
 
 void InstrumentLink::storeValue(const QByteArray& reply) {
+    if (isNoise(reply))
+        return;
     const std::optional<qint32> value = TryParseInteger(reply);
     if (!value)
         return;

@@ -46,7 +46,7 @@ const QString kConnectFailed =
 const QString kAdapterTimeOut =
     QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again.");
 const QByteArray kVersionQuery = "\r++ver\r\n";
-const QByteArray kHandshake = "\r++ver\r\n++eor 2\r\n++auto 1\r\n";
+const QByteArray kHandshake = "\r++ver\r\n++eor 2\r\n++auto 1\r\n++read_tmo_ms 100\r\n";
 const QString kArduino = QStringLiteral("Arduino Uno (ttyACM0)");
 
 QByteArray readPasses(int firstIndex, int count) {
@@ -171,7 +171,8 @@ TEST_F(RealLink, anAdapterThatResetsWhenThePortOpensStillCompletesTheHandshake) 
     EXPECT_GT(host->counters().bytesIgnored, 0);
     const QByteArray bytes = wireOfAtLeast(kHandshake.size() + kVersionQuery.size());
     EXPECT_TRUE(bytes.startsWith(kVersionQuery + kVersionQuery)) << bytes.toStdString();
-    EXPECT_TRUE(bytes.endsWith("++eor 2\r\n++auto 1\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("++eor 2\r\n++auto 1\r\n++read_tmo_ms 100\r\n"))
+        << bytes.toStdString();
     EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Close"));
 }
 

@@ -226,11 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, QByteArray("1\0", 2) + QByteArray(70, 'x') + "\r\n"}, {1, 60, "7\r\n"}},
                   {7, 999},
                   61441},
-        // A NUL ends the reply's text; any other control character spoils it.
+        // A NUL ends the reply's text and NULs may pad it; any other control
+        // character spoils it, and so does text after a NUL: that is noise.
         ReplyCase{"aNulEndsTheReplyAndAnotherControlCharacterSpoilsIt",
-                  {{0, 60, QByteArray("12\0zz\r\n", 7)}, {1, 60, "1\x1b\r\n"}, {2, 60, "7\r\n"}},
+                  {{0, 60, QByteArray("12\0\0\r\n", 6)}, {1, 60, "1\x1b\r\n"}, {2, 60, "7\r\n"}},
                   {12, 7, 999},
                   61442},
+        ReplyCase{"textAfterANulIsNoise",
+                  {{0, 60, QByteArray("12\0zz\r\n", 7)}, {1, 60, "7\r\n"}},
+                  {7, 999},
+                  61441},
         ReplyCase{
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // As the firmware sends it: the line end 116 ms after the address.
                       ListCase{"oneListenerCutByAPoll", {"6", "\r\n"}, {}, 6},
                       ListCase{"twoListeners", {"6,12\r\n"}, {"6", "12"}, 6},
-                      ListCase{"aSecondaryAddressCountsByItsPrimary", {"6:96,12\r\n"}, {"6", "12"}, 6},
+                      ListCase{
+                          "aSecondaryAddressCountsByItsPrimary", {"6:96,12\r\n"}, {"6", "12"}, 6},
                       ListCase{"aLineBeforeTheListIsNotTheList", {"hello\r\n", "9\r\n"}, {}, 9}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
@@ -89,8 +90,7 @@ TEST_F(StockSearch, theIdentificationAfterAListRestoresTheAdaptersReadTimeOut) {
     missingParameter();
     reply("6\r\n");
     // "++addr 6" went with the list; the bare search shortened the read time-out.
-    EXPECT_EQ(identificationWire(),
-              QByteArray("++read_tmo_ms 100\r\n++read\r\nVN\r\n++read\r\n"));
+    EXPECT_EQ(identificationWire(), QByteArray("++read_tmo_ms 100\r\n++read\r\nVN\r\n++read\r\n"));
     // Only once: a second search without "Missing parameter" changes nothing.
 }
 
@@ -134,12 +134,11 @@ TEST_P(TypedAddress, isAddressedBeforeTheIdentificationWhenTheAdapterDoesNotAddr
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TypedAddress,
-    ::testing::Values(
-        TypedCase{"theFoundAddressUnchanged", "6", "++read\r\nVN\r\n++read\r\n"},
-        TypedCase{"anotherAddress", "7", "++addr 7\r\n++read\r\nVN\r\n++read\r\n"},
-        TypedCase{"hexAddress", "$1E", "++addr 30\r\n++read\r\nVN\r\n++read\r\n"},
-        TypedCase{"outsideTheBus", "31", "++read\r\nVN\r\n++read\r\n"},
-        TypedCase{"notANumber", "None", "++read\r\nVN\r\n++read\r\n"}),
+    ::testing::Values(TypedCase{"theFoundAddressUnchanged", "6", "++read\r\nVN\r\n++read\r\n"},
+                      TypedCase{"anotherAddress", "7", "++addr 7\r\n++read\r\nVN\r\n++read\r\n"},
+                      TypedCase{"hexAddress", "$1E", "++addr 30\r\n++read\r\nVN\r\n++read\r\n"},
+                      TypedCase{"outsideTheBus", "31", "++read\r\nVN\r\n++read\r\n"},
+                      TypedCase{"notANumber", "None", "++read\r\nVN\r\n++read\r\n"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 TEST(TypedAddress, withoutASearchEnablesTheIdentificationOnlyForAnAddressOnTheBus) {
