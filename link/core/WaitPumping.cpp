@@ -1,11 +1,16 @@
 #include "WaitPumping.h"
 
+#include <algorithm>
+
 void WaitPumping(Runtime& runtime, qint32 ms) {
-    const quint32 start = runtime.tickCount();
-    quint32 elapsed = 0;
+    const std::chrono::nanoseconds start = runtime.monotonicTime();
+    const std::chrono::nanoseconds deadline = start + std::chrono::milliseconds(std::max(ms, 0));
+    // The clock is read at the top of each pass, so the pass that finds the
+    // time over still dispatches what is pending at the end.
+    std::chrono::nanoseconds passBegan{};
     do {
-        elapsed = runtime.tickCount() - start;
+        passBegan = runtime.monotonicTime();
         runtime.dispatchPendingEvents();
-        runtime.sleepOneMillisecond();
-    } while (static_cast<qint64>(elapsed) < ms);
+        runtime.waitForEventsUntil(deadline);
+    } while (passBegan < deadline);
 }

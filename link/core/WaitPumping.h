@@ -4,8 +4,10 @@
 
 #include <QtGlobal>
 
-// The paced wait between commands: handles every pending event while it waits,
-// sleeping 1 ms per pass so it does not keep a processor busy. It lasts at
-// least `ms` milliseconds (one pass for ms <= 0), never ends early, and
-// measures time modulo 2^32 so a wrap of the tick count does not disturb it.
+// The paced wait between commands: handles every pending event while it
+// waits, in order, and blocks in between until the next event or its end,
+// so a pause keeps no processor busy. It dispatches at least once (only once
+// for ms <= 0), and it never ends early: it lasts `ms` milliseconds or more
+// on the runtime's monotonic clock, to that clock's precision. A handler that
+// pauses inside the wait delays its end but never brings it forward.
 void WaitPumping(Runtime& runtime, qint32 ms);

@@ -30,13 +30,27 @@ void SimScheduler::dispatchPendingEvents() {
     }
 }
 
+qint64 SimScheduler::nextEventTime() const {
+    qint64 next = kNoEvent;
+    for (const auto& [id, event] : m_events)
+        next = std::min(next, event.time);
+    return next;
+}
+
+void SimScheduler::waitForEventsUntil(std::chrono::nanoseconds deadline) {
+    const qint64 next = nextEventTime();
+    // An event already due ends the wait at once.
+    if (next <= m_now)
+        return;
+    const qint64 end = std::chrono::ceil<std::chrono::milliseconds>(deadline).count() - m_startTick;
+    m_now = std::max(m_now + 1, std::min(next, end));
+}
+
 void SimScheduler::runFor(qint64 duration) {
     const qint64 end = m_now + duration;
     for (;;) {
         dispatchPendingEvents();
-        qint64 next = end;
-        for (const auto& [id, event] : m_events)
-            next = std::min(next, event.time);
+        const qint64 next = std::min(end, nextEventTime());
         if (next > m_now)
             m_now = next;
         if (m_now >= end) {

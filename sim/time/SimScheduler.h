@@ -5,12 +5,14 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <limits>
 #include <map>
 
-// Simulated time for the link: the clock moves only when the code sleeps or
-// when the test lets the event loop run, and events (timer ticks, serial
-// polls, clicks) run when their time has come, in time order. A whole read
-// runs in milliseconds and identically every time.
+// Simulated time for the link: the clock moves only when a wait jumps to its
+// next event, when a handler holds the thread, or when the test lets the event
+// loop run, and events (timer ticks, serial polls, clicks) run when their time
+// has come, in time order. A whole read runs in milliseconds and identically
+// every time.
 class SimScheduler : public Runtime {
 public:
     // The tick count starts at `startTick`, so tests can place a wait or a read
@@ -18,9 +20,19 @@ public:
     explicit SimScheduler(quint32 startTick = 0)
         : m_startTick(startTick) {}
 
-    quint32 tickCount() override { return m_startTick + static_cast<quint32>(m_now); }
-    void sleepOneMillisecond() override { ++m_now; }
+    std::chrono::nanoseconds monotonicTime() override {
+        return std::chrono::milliseconds(static_cast<qint64>(m_startTick) + m_now);
+    }
     void dispatchPendingEvents() override;
+    // Jumps to the next event or to the deadline, whichever is first, and
+    // handles nothing itself. Simulated time counts whole milliseconds and a
+    // real wait always takes some time, so it moves the clock on by one at
+    // least: a pause of ms ends ms + 1 after it began.
+    void waitForEventsUntil(std::chrono::nanoseconds deadline) override;
+
+    // A handler that keeps the thread busy for 1 ms: the clock moves on and no
+    // event is handled.
+    void sleepOneMillisecond() { ++m_now; }
 
     // Milliseconds since the simulation began.
     qint64 now() const { return m_now; }
@@ -46,6 +58,10 @@ private:
         std::function<void()> run;
     };
     bool runNextDue();
+    // The time of the earliest event; the end of time when there is none.
+    qint64 nextEventTime() const;
+
+    static constexpr qint64 kNoEvent = std::numeric_limits<qint64>::max();
 
     quint32 m_startTick;
     qint64 m_now = 0;

@@ -237,8 +237,10 @@ TEST(QtRuntime, dispatchesEveryPendingEventAndCountsTimeForward) {
     runtime.dispatchPendingEvents();
     EXPECT_EQ(delivered, 3);
 
+    // The tick count's unit.
+    constexpr auto kOneTick = 1ms;
     const quint32 before = runtime.tickCount();
-    runtime.sleepOneMillisecond();
+    std::this_thread::sleep_for(kOneTick);
     EXPECT_GE(runtime.tickCount() - before, 1u);
 }
 
