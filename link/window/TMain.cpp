@@ -101,7 +101,7 @@ template <typename Handler> void TMain::runHandler(Handler handler) {
         close();
 }
 
-TMain::TMain(PortEnumerator enumeratePorts, QWidget* parent)
+TMain::TMain(PortEnumerator enumeratePorts, QWidget* parent, Runtime* runtime)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_enumeratePorts(std::move(enumeratePorts))
@@ -109,7 +109,7 @@ TMain::TMain(PortEnumerator enumeratePorts, QWidget* parent)
     , m_pollTimer(CommPortDriver::kPollInterval, [this] { m_cpDrv.poll(); })
     , m_timeOut(InstrumentLink::kTimeOutInterval,
                 [this] { runHandler([this] { m_link.TimeOutTimer(); }); })
-    , m_link(*this, m_cpDrv, m_timeOut, m_runtime) {
+    , m_link(*this, m_cpDrv, m_timeOut, runtime ? *runtime : m_runtime) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Marconi 2955 Read EEPROM"));
     setWindowIcon(programIcon());
@@ -213,9 +213,8 @@ void TMain::connectHandlers() {
     const auto connectSave = [this](QPushButton* saveButton, Save save) {
         connect(saveButton, &QPushButton::clicked, this, [this, save] {
             runHandler([this, save] {
-                const quint64 read = m_link.completedReads();
                 if ((m_saveFlow.*save)(m_link.eepromImage()))
-                    m_savedRead = read;
+                    m_link.imageSaved();
             });
         });
     };
@@ -259,10 +258,6 @@ void TMain::btnRefreshClick() {
     FillPortBox();
 }
 
-bool TMain::unsavedRead() const {
-    return m_link.imageComplete() && m_savedRead != m_link.completedReads();
-}
-
 bool TMain::confirmCloseUnsaved() {
     QMessageBox box(QMessageBox::Question,
                     applicationTitle(QCoreApplication::applicationFilePath()),
@@ -278,7 +273,7 @@ bool TMain::confirmCloseUnsaved() {
 void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
         // Eight minutes of reading are not thrown away by one click.
-        if (unsavedRead() && !confirmCloseUnsaved()) {
+        if (m_link.unsavedRead() && !confirmCloseUnsaved()) {
             event->ignore();
             return;
         }

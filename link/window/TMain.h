@@ -38,8 +38,10 @@ public:
 
     // Creating the window runs FormCreate. The ports listed come from
     // `enumeratePorts`: the system's serial ports unless a test gives others.
+    // The link pauses on the window's own Qt runtime unless `runtime` names
+    // another, which the benchmark does to compare designs of the wait.
     explicit TMain(PortEnumerator enumeratePorts = ports::EnumerateSerialPorts,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, Runtime* runtime = nullptr);
     ~TMain() override;
 
     // Puts a text in the port box, as if the user had typed it.
@@ -73,8 +75,6 @@ private:
     void FormCreate();
     void FillPortBox();
     void btnRefreshClick();
-    // A completed read that no save has put in a file yet.
-    bool unsavedRead() const;
     // Asks whether to close although a completed read was not saved.
     bool confirmCloseUnsaved();
     QPushButton* button(LinkButton which) const;
@@ -94,8 +94,6 @@ private:
     image::QtSaveDialog m_saveDialog{this};
     image::SaveFlow m_saveFlow{m_saveDialog, *this};
     QList<QPointer<QMessageBox>> m_openBoxes;
-    // The completed read last put in a file; 0 for none.
-    quint64 m_savedRead = 0;
 
     // The controls, named as the program's handlers know them.
     QLabel* Label3 = nullptr;
