@@ -213,8 +213,9 @@ void TMain::connectHandlers() {
     const auto connectSave = [this](QPushButton* saveButton, Save save) {
         connect(saveButton, &QPushButton::clicked, this, [this, save] {
             runHandler([this, save] {
+                const quint64 read = m_link.completedReads();
                 if ((m_saveFlow.*save)(m_link.eepromImage()))
-                    m_link.imageSaved();
+                    m_savedRead = read;
             });
         });
     };
@@ -258,6 +259,10 @@ void TMain::btnRefreshClick() {
     FillPortBox();
 }
 
+bool TMain::unsavedRead() const {
+    return m_link.imageComplete() && m_savedRead != m_link.completedReads();
+}
+
 bool TMain::confirmCloseUnsaved() {
     QMessageBox box(QMessageBox::Question,
                     applicationTitle(QCoreApplication::applicationFilePath()),
@@ -273,7 +278,7 @@ bool TMain::confirmCloseUnsaved() {
 void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
         // Eight minutes of reading are not thrown away by one click.
-        if (m_link.unsavedRead() && !confirmCloseUnsaved()) {
+        if (unsavedRead() && !confirmCloseUnsaved()) {
             event->ignore();
             return;
         }
