@@ -78,8 +78,10 @@ public:
     const image::EepromImage& eepromImage() const { return m_eepromImage; }
     // The image holds a completed read: from its end until the next read starts.
     bool imageComplete() const { return m_imageComplete; }
-    // Reads completed so far, so that a saver can tell which one it saved.
-    quint64 completedReads() const { return m_completedReads; }
+    // A save has put the completed read in a file.
+    void imageSaved() { m_imageSaved = m_imageComplete; }
+    // A completed read that no save has put in a file yet.
+    bool unsavedRead() const { return m_imageComplete && !m_imageSaved; }
 
 private:
     // Counts the handlers under way, so that a close request can wait for them.
@@ -124,7 +126,7 @@ private:
     LinkVariables m_vars;
     image::EepromImage m_eepromImage{};
     bool m_imageComplete = false;
-    quint64 m_completedReads = 0;
+    bool m_imageSaved = false;
 
     // What came since the last version query, joined, so that an answer cut
     // by a poll is still recognised.

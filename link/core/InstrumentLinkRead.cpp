@@ -35,6 +35,7 @@ void InstrumentLink::btnReadClick() {
         return;
     m_vars.linkState = ReadingEeprom;
     m_imageComplete = false;
+    m_imageSaved = false;
     m_eepromImage.fill(image::kMissingValue);
     for (LinkButton button :
          {LinkButton::Open, LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
@@ -44,7 +45,6 @@ void InstrumentLink::btnReadClick() {
 
     if (readPasses(wholeEeprom(), m_eepromImage)) {
         m_imageComplete = true;
-        ++m_completedReads;
         m_view.informationMessage(QStringLiteral("EEPROM readed..."));
         m_view.setProgress(0);
         for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,

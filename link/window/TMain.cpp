@@ -1,6 +1,7 @@
 #include "TMain.h"
 
 #include "ApplicationTitle.h"
+#include "CloseQuestion.h"
 #include "PortBoxSelection.h"
 #include "PortName.h"
 
@@ -213,9 +214,8 @@ void TMain::connectHandlers() {
     const auto connectSave = [this](QPushButton* saveButton, Save save) {
         connect(saveButton, &QPushButton::clicked, this, [this, save] {
             runHandler([this, save] {
-                const quint64 read = m_link.completedReads();
                 if ((m_saveFlow.*save)(m_link.eepromImage()))
-                    m_savedRead = read;
+                    m_link.imageSaved();
             });
         });
     };
@@ -259,26 +259,10 @@ void TMain::btnRefreshClick() {
     FillPortBox();
 }
 
-bool TMain::unsavedRead() const {
-    return m_link.imageComplete() && m_savedRead != m_link.completedReads();
-}
-
-bool TMain::confirmCloseUnsaved() {
-    QMessageBox box(QMessageBox::Question,
-                    applicationTitle(QCoreApplication::applicationFilePath()),
-                    QStringLiteral("The EEPROM image read has not been saved.\nClose anyway?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
-    showModal(box);
-    return box.result() == QMessageBox::Yes;
-}
-
 void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
         // Eight minutes of reading are not thrown away by one click.
-        if (unsavedRead() && !confirmCloseUnsaved()) {
+        if (m_link.unsavedRead() && !closeDespiteUnsavedRead(this)) {
             event->ignore();
             return;
         }

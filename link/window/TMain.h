@@ -75,10 +75,6 @@ private:
     void FormCreate();
     void FillPortBox();
     void btnRefreshClick();
-    // A completed read that no save has put in a file yet.
-    bool unsavedRead() const;
-    // Asks whether to close although a completed read was not saved.
-    bool confirmCloseUnsaved();
     QPushButton* button(LinkButton which) const;
     // Every event of the link goes through here: a close asked for while a
     // handler paused happens once no handler runs any more.
@@ -96,8 +92,6 @@ private:
     image::QtSaveDialog m_saveDialog{this};
     image::SaveFlow m_saveFlow{m_saveDialog, *this};
     QList<QPointer<QMessageBox>> m_openBoxes;
-    // The completed read last put in a file; 0 for none.
-    quint64 m_savedRead = 0;
 
     // The controls, named as the program's handlers know them.
     QLabel* Label3 = nullptr;

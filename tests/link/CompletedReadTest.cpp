@@ -55,7 +55,23 @@ TEST_F(CompletedRead, staysSaveableThroughCloseOpenSearchAndIdentification) {
     rig.click(LinkButton::Read);
     EXPECT_FALSE(completeDuringRead);
     EXPECT_FALSE(savesEnabledDuringRead);
-    EXPECT_EQ(rig.link.completedReads(), 2U);
+}
+
+TEST_F(CompletedRead, isUnsavedUntilASaveAndAgainAfterTheNextRead) {
+    EXPECT_TRUE(rig.link.unsavedRead());
+    rig.link.imageSaved();
+    EXPECT_FALSE(rig.link.unsavedRead());
+    rig.click(LinkButton::Open); // Close
+    EXPECT_FALSE(rig.link.unsavedRead());
+
+    ASSERT_TRUE(rig.openToAdapterReady());
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_TRUE(rig.identify());
+    bool unsavedDuringRead = true;
+    rig.scheduler.after(1000, [&] { unsavedDuringRead = rig.link.unsavedRead(); });
+    ASSERT_TRUE(rig.readWholeEeprom());
+    EXPECT_FALSE(unsavedDuringRead);
+    EXPECT_TRUE(rig.link.unsavedRead());
 }
 
 TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
@@ -65,7 +81,7 @@ TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
     rig.click(LinkButton::Open); // cannot open the vanished device
     EXPECT_TRUE(savesEnabled());
     EXPECT_EQ(rig.link.eepromImage(), image);
-    EXPECT_EQ(rig.link.completedReads(), 1U);
+    EXPECT_TRUE(rig.link.imageComplete());
 }
 
 TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
