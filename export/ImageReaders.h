@@ -10,7 +10,8 @@
 
 // Reading back the three file forms. Strict where a lenient reading could change or lose a
 // value; tolerant only of what another tool may change when it rewrites a file: line ends,
-// the case of hex digits, record lengths, a zero extended address, the CSV byte-order mark.
+// the case of hex digits, record lengths and order, an extended address that keeps the data
+// inside the image, the CSV byte-order mark.
 namespace image {
 
 // Files larger than this are refused before they are read: the largest image file, a CSV
@@ -37,8 +38,8 @@ struct ImageReadResult {
 ImageReadResult parseImage(ImageFormat format, const QByteArray& content,
                            const QString& fileNameForMessages);
 
-// The form comes from the extension. An unknown extension, a file that cannot be read and one
-// larger than kMaxImageFileSize are errors too.
+// The form comes from the extension. An unknown extension, a folder, device or pipe, a file
+// that cannot be read and one larger than kMaxImageFileSize are errors too.
 ImageReadResult readImageFile(const QString& path);
 
 } // namespace image
