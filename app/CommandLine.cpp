@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
+#include "HelpText.h"
 #include "TMain.h"
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 CommandLine::CommandLine()
@@ -47,8 +49,12 @@ void CommandLine::applyTo(TMain& window) const {
 }
 
 void CommandLine::printAndExit() {
-    // process() prints --help, --help-all (with Qt's own options) and
-    // --version as every Qt program does, and exits.
+    // --help tells of the commands too; process() prints --help-all (with
+    // Qt's own options) and --version as every Qt program does, and exits.
+    if (m_parser.isSet(m_helpOption)) {
+        std::printf("%s\n", qPrintable(console::helpText()));
+        std::exit(EXIT_SUCCESS);
+    }
     m_parser.process(*QCoreApplication::instance());
     std::exit(EXIT_SUCCESS);
 }

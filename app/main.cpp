@@ -1,4 +1,6 @@
 #include "CommandLine.h"
+#include "ConsoleCommandLine.h"
+#include "ConsoleMain.h"
 #include "TMain.h"
 
 #include <QApplication>
@@ -19,10 +21,16 @@ QStringList argumentList(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(MARCONI_EEPROM_VERSION));
 
+    // A command runs on the console and never touches the GUI, so that it
+    // works where there is no display.
+    const QStringList arguments = argumentList(argc, argv);
+    if (console::namesConsoleCommand(arguments))
+        return console::runConsole(argc, argv);
+
     // --help and --version work without a display, so they are answered
     // before the GUI starts.
     CommandLine early;
-    const CommandLine::Outcome earlyOutcome = early.parse(argumentList(argc, argv));
+    const CommandLine::Outcome earlyOutcome = early.parse(arguments);
     if (earlyOutcome == CommandLine::Outcome::ShowHelp ||
         earlyOutcome == CommandLine::Outcome::ShowVersion) {
         const QCoreApplication console(argc, argv);

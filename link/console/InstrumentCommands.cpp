@@ -1,0 +1,38 @@
+#include "InstrumentCommands.h"
+
+#include "ImageComparison.h"
+#include "ImageReaders.h"
+#include "OutputFiles.h"
+
+namespace console {
+
+ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
+                 const SessionRunner& runSession) {
+    const OutputPlan plan = planOutputFiles(request.outputs);
+    if (plan.failure) {
+        text.note(plan.failure->message);
+        return plan.failure->code;
+    }
+    const ReadOptions options{request.verifyTwice, request.gpibAddress};
+    return runSession(options, [&text, &plan](const image::EepromImage& eepromImage) {
+        return writeOutputFiles(text, plan.files, eepromImage);
+    });
+}
+
+ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
+                   const SessionRunner& runSession) {
+    const QString& path = request.files.constFirst();
+    const image::ImageReadResult saved = image::readImageFile(path);
+    if (!saved.image) {
+        text.note(saved.error.message());
+        return ExitCode::NotAnImage;
+    }
+    const CompareBy by = compareByFor(image::formatFromPath(path), std::nullopt);
+    const ReadOptions options{false, request.gpibAddress};
+    return runSession(options, [&text, &saved, by](const image::EepromImage& read) {
+        return reportDifferences(text, imageDifferences(*saved.image, read, by), by,
+                                 QStringLiteral("file"), QStringLiteral("instrument"));
+    });
+}
+
+} // namespace console

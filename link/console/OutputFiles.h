@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ConsoleText.h"
+#include "EepromImage.h"
+#include "ExitCode.h"
+#include "ImageFormat.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace console {
+
+struct OutputFile {
+    QString path;
+    image::ImageFormat format;
+};
+
+struct OutputPlan {
+    QList<OutputFile> files;
+    // Why nothing may be read: a name that names no form, or a name twice
+    // (usage errors), or a name already taken.
+    std::optional<CommandFailure> failure;
+};
+
+// The files a command will make, checked before anything is read: each takes
+// its form from its extension, and none may exist yet.
+OutputPlan planOutputFiles(const QStringList& paths);
+
+// Writes every file, each one created new; a failure does not keep the others
+// from being written. Says on standard output which were saved; returns the
+// first failure's code, or Success.
+ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
+                          const image::EepromImage& eepromImage);
+
+} // namespace console

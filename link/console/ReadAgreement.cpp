@@ -1,0 +1,47 @@
+#include "ReadAgreement.h"
+
+namespace console {
+
+namespace {
+
+std::size_t indexOf(qint32 address) {
+    return static_cast<std::size_t>(address - image::kFirstAddress);
+}
+
+bool settled(const QList<qint32>& values) {
+    return values.size() > 1 && values.indexOf(values.last()) < values.size() - 1;
+}
+
+} // namespace
+
+ReadAgreement::ReadAgreement(const image::EepromImage& firstRead) {
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        m_values[i].append(firstRead[i]);
+}
+
+void ReadAgreement::addRead(const QList<qint32>& addresses, const image::EepromImage& values) {
+    for (qint32 address : addresses)
+        m_values[indexOf(address)].append(values[indexOf(address)]);
+}
+
+QList<qint32> ReadAgreement::unsettled() const {
+    QList<qint32> addresses;
+    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
+        if (!settled(m_values[indexOf(address)]))
+            addresses.append(address);
+    }
+    return addresses;
+}
+
+const QList<qint32>& ReadAgreement::valuesOf(qint32 address) const {
+    return m_values[indexOf(address)];
+}
+
+image::EepromImage ReadAgreement::image() const {
+    image::EepromImage newest;
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        newest[i] = m_values[i].last();
+    return newest;
+}
+
+} // namespace console

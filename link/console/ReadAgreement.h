@@ -1,0 +1,34 @@
+#pragma once
+
+#include "EepromImage.h"
+
+#include <QList>
+
+#include <array>
+
+namespace console {
+
+// The values each address gave over several reads. An address is settled once
+// its newest value equals one it gave before; that value is its value. Every
+// value seen is kept, so that an address that never settles can be shown.
+class ReadAgreement {
+public:
+    explicit ReadAgreement(const image::EepromImage& firstRead);
+
+    // `values` holds what a further read gave at `addresses` (entry i for
+    // instrument address 0xF000 + i); the other entries are not looked at.
+    void addRead(const QList<qint32>& addresses, const image::EepromImage& values);
+
+    // The addresses not settled yet, in address order.
+    QList<qint32> unsettled() const;
+    // Every value `address` gave, oldest first.
+    const QList<qint32>& valuesOf(qint32 address) const;
+    // The newest value of every address: once nothing is unsettled, the image
+    // every address agreed on.
+    image::EepromImage image() const;
+
+private:
+    std::array<QList<qint32>, image::kImageSize> m_values;
+};
+
+} // namespace console

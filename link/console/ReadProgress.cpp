@@ -1,0 +1,63 @@
+#include "ReadProgress.h"
+
+#include "AddressText.h"
+
+namespace console {
+
+QString durationText(std::chrono::seconds duration) {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(duration);
+    const auto seconds = duration - minutes;
+    if (minutes.count() == 0)
+        return QStringLiteral("%1 s").arg(seconds.count());
+    return QStringLiteral("%1 min %2 s").arg(minutes.count()).arg(seconds.count());
+}
+
+void ReadProgress::start(const QString& phase, qsizetype addressCount) {
+    m_phase = phase;
+    m_count = addressCount;
+    m_done = 0;
+    m_current.reset();
+    m_repeated = 0;
+    m_passesOnCurrent = 0;
+    m_lastPlainStep = -1;
+}
+
+void ReadProgress::passStarted(qint32 address) {
+    if (m_current == address) {
+        ++m_repeated;
+        ++m_passesOnCurrent;
+    } else {
+        if (m_current)
+            ++m_done;
+        m_current = address;
+        m_passesOnCurrent = 1;
+    }
+    const int percent = percentDone();
+    const bool newStep = percent / kPlainStepPercent > m_lastPlainStep;
+    if (!m_text.redrawsProgress() && !newStep)
+        return;
+    m_lastPlainStep = percent / kPlainStepPercent;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(kPassTime * (m_count - m_done));
+    m_text.progress(QStringLiteral("%1: %2 % at %3, %4, about %5 left")
+                        .arg(m_phase)
+                        .arg(percent)
+                        .arg(addressText(address), passesText(), durationText(left)));
+}
+
+void ReadProgress::finish() {
+    m_done = m_count;
+    m_text.progress(
+        QStringLiteral("%1: 100 %, %2 addresses, %3").arg(m_phase).arg(m_count).arg(passesText()));
+}
+
+int ReadProgress::percentDone() const {
+    return m_count > 0 ? static_cast<int>(m_done * 100 / m_count) : 100;
+}
+
+QString ReadProgress::passesText() const {
+    return m_repeated == 1 ? QStringLiteral("1 pass repeated")
+                           : QStringLiteral("%1 passes repeated").arg(m_repeated);
+}
+
+} // namespace console

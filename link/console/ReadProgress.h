@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ConsoleText.h"
+#include "InstrumentLink.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace console {
+
+// The progress of a run of read passes, told from the passes the link starts:
+// percent done, the address asked, the passes repeated so far and the time
+// left. A terminal sees it redrawn at every pass; a file or a pipe a line at
+// every 5 %.
+class ReadProgress {
+public:
+    // Every pass pauses this long: what the time left is counted in.
+    static constexpr std::chrono::milliseconds kPassTime =
+        InstrumentLink::kReadCommandPause + InstrumentLink::kReadReplyPause;
+    static constexpr int kPlainStepPercent = 5;
+
+    explicit ReadProgress(ConsoleText& text)
+        : m_text(text) {}
+
+    // A new run of passes over `addressCount` addresses, shown as `phase`.
+    void start(const QString& phase, qsizetype addressCount);
+    // A pass asks for `address`: the run's first, the next one (the one
+    // before has its value), or the same one again.
+    void passStarted(qint32 address);
+    // The run's last address has its value.
+    void finish();
+
+    std::optional<qint32> currentAddress() const { return m_current; }
+    int repeatedPasses() const { return m_repeated; }
+    // Passes in a row that have asked for the current address.
+    int passesOnCurrentAddress() const { return m_passesOnCurrent; }
+
+private:
+    int percentDone() const;
+    QString passesText() const;
+
+    ConsoleText& m_text;
+    QString m_phase;
+    qsizetype m_count = 0;
+    // Addresses of the run that have their value.
+    qsizetype m_done = 0;
+    std::optional<qint32> m_current;
+    int m_repeated = 0;
+    int m_passesOnCurrent = 0;
+    int m_lastPlainStep = -1;
+};
+
+// "45 s", "8 min 32 s".
+QString durationText(std::chrono::seconds duration);
+
+} // namespace console

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ConsoleText.h"
+#include "EepromImage.h"
+#include "ExitCode.h"
+#include "InstrumentLink.h"
+#include "LinkEvents.h"
+#include "ReadAgreement.h"
+#include "ReadProgress.h"
+#include "SequencerHost.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace console {
+
+struct ReadOptions {
+    // Read the image a second time, and again where reads differ.
+    bool verifyTwice = false;
+    // Skip the search and talk to this GPIB address.
+    std::optional<int> gpibAddress;
+};
+
+// What a command does with the image read; its exit status.
+using ImageHandler = std::function<ExitCode(const image::EepromImage&)>;
+
+// Drives the link the way a person drives the window: Open, Search...,
+// "Marconi 2955 ?", Read EEPROM, each clicked once the link shows the step
+// before has ended, then hands the image over. Each click is posted to the
+// event loop and made only while no link handler runs, since the handlers
+// pause inside and would otherwise nest. Knows no clock and no widget.
+class ReadSequencer : public LinkEvents {
+public:
+    // An address that gave a different value each time this many times is
+    // not read any further: a byte that changes under the reader this often
+    // is not one a backup can vouch for.
+    static constexpr int kMostReadsOfAnAddress = 8;
+    // A read that has got no value for this long has lost its instrument
+    // (switched off, cable pulled): the command ends rather than hang.
+    static constexpr std::chrono::minutes kGiveUpWithoutValue{1};
+
+    ReadSequencer(InstrumentLink& link, SequencerHost& host, ConsoleText& text,
+                  const ReadOptions& options, ImageHandler onImage);
+
+    void start() { advance(); }
+    // A link handler has returned: the link may have moved on.
+    void handlerReturned() { advance(); }
+    // Ctrl+C: a read stops after the address under way; nothing is handed over.
+    void interrupt();
+
+    void blockReceived(const QString& text) override;
+    void adapterAnswered() override;
+    void deviceAddressed(int address) override;
+    void devicesListed(const QStringList& addresses) override;
+    void searchUnavailable() override;
+    void firmwareAccepted(const QString& version) override;
+    void passStarted(qint32 address) override;
+    void portOpenFailed(const QString& reason) override;
+    void failed(const QString& text) override;
+
+private:
+    enum class Stage { Start, Opening, Searching, Identifying, Reading, Verifying };
+    using Step = void (ReadSequencer::*)();
+
+    void advance();
+    void post(Step step);
+    void openStep();
+    void searchStep();
+    void identifyStep();
+    void readStep();
+    void readAgainStep();
+    void readStopped();
+    void reportAgreement();
+    void fail(ExitCode code, const QString& message);
+
+    InstrumentLink& m_link;
+    SequencerHost& m_host;
+    ConsoleText& m_text;
+    ReadOptions m_options;
+    ImageHandler m_onImage;
+    ReadProgress m_progress{m_text};
+
+    Stage m_stage = Stage::Start;
+    bool m_stepPosted = false;
+    bool m_finished = false;
+    std::optional<ExitCode> m_outcome;
+    bool m_interrupted = false;
+    bool m_gaveUp = false;
+    bool m_deviceAddressed = false;
+    // What came while the port was opening, to show the adapter's answer.
+    QString m_adapterAnswer;
+    QString m_openFailure;
+    std::unique_ptr<ReadAgreement> m_agreement;
+    int m_readsDone = 0;
+};
+
+} // namespace console
