@@ -1,53 +1,57 @@
 #include "ResultTable.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace bench {
 
 namespace {
 
-QString verdictText(ResultTable::Verdict verdict) {
-    switch (verdict) {
-    case ResultTable::Verdict::Met:
-        return QStringLiteral("met");
-    case ResultTable::Verdict::Missed:
-        return QStringLiteral("**missed**");
-    case ResultTable::Verdict::Reference:
-        break;
-    }
-    return QStringLiteral("—");
+void printLine(std::FILE* out, const QStringList& cells) {
+    std::fprintf(out, "| %s |\n", cells.join(QStringLiteral(" | ")).toUtf8().constData());
 }
 
 } // namespace
 
-void ResultTable::add(const QString& figure, const QString& measured, const QString& target,
-                      Verdict verdict, const QString& standIn) {
-    m_rows.append({figure, measured, target, verdict, standIn});
+ResultTable::Cell ResultTable::checked(const QString& measured, bool met) {
+    return {measured, met ? Verdict::Met : Verdict::Missed};
 }
 
-void ResultTable::addChecked(const QString& figure, const QString& measured, const QString& target,
-                             bool met, const QString& standIn) {
-    add(figure, measured, target, met ? Verdict::Met : Verdict::Missed, standIn);
-}
-
-void ResultTable::addReference(const QString& figure, const QString& measured) {
-    add(figure, measured, QStringLiteral("—"), Verdict::Reference);
+void ResultTable::addRow(const QString& read, const QList<Cell>& cells, bool heldToTargets) {
+    m_rows.append({read, cells, heldToTargets});
 }
 
 bool ResultTable::allMet() const {
-    return std::none_of(m_rows.cbegin(), m_rows.cend(),
-                        [](const Row& row) { return row.verdict == Verdict::Missed; });
+    return std::none_of(m_rows.cbegin(), m_rows.cend(), [](const Row& row) {
+        return row.heldToTargets &&
+               std::any_of(row.cells.cbegin(), row.cells.cend(),
+                           [](const Cell& cell) { return cell.verdict == Verdict::Missed; });
+    });
 }
 
 void ResultTable::print(std::FILE* out) const {
-    std::fprintf(out, "| Figure | Measured | Target | Result | Stand-in |\n");
-    std::fprintf(out, "|---|---|---|---|---|\n");
-    for (const Row& row : m_rows) {
-        const QString standIn = row.standIn.isEmpty() ? QStringLiteral("—") : row.standIn;
-        std::fprintf(out, "| %s | %s | %s | %s | %s |\n", row.figure.toUtf8().constData(),
-                     row.measured.toUtf8().constData(), row.target.toUtf8().constData(),
-                     verdictText(row.verdict).toUtf8().constData(), standIn.toUtf8().constData());
+    QStringList header{QStringLiteral("Read")};
+    QStringList rule{QStringLiteral("---")};
+    QStringList targets{QStringLiteral("*Target*")};
+    for (const Column& column : m_columns) {
+        header.append(column.figure);
+        rule.append(QStringLiteral("---"));
+        targets.append(column.target.isEmpty() ? QStringLiteral("—")
+                                               : QStringLiteral("*%1*").arg(column.target));
     }
+    printLine(out, header);
+    printLine(out, rule);
+    printLine(out, targets);
+    for (const Row& row : m_rows) {
+        QStringList cells{row.read};
+        for (const Cell& cell : row.cells)
+            cells.append(cell.verdict == Verdict::Missed
+                             ? QStringLiteral("**%1**").arg(cell.measured)
+                             : cell.measured);
+        printLine(out, cells);
+    }
+    std::fprintf(out, "\nIn bold: a target missed.\n");
     std::fflush(out);
 }
 

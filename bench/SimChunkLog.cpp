@@ -5,9 +5,10 @@
 
 namespace bench {
 
-QList<ReadLoopCommand> readLoopCommandsFromChunkLog(const QString& path, QString* error) {
+QList<ReadLoopCommand> readLoopCommandsFromChunkLog(const QString& path, qint64 from,
+                                                    QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !file.seek(from)) {
         if (error)
             *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return {};
@@ -36,6 +37,32 @@ QList<ReadLoopCommand> readLoopCommandsFromChunkLog(const QString& path, QString
         }
     }
     return commands;
+}
+
+ReadLoopTimes readLoopTimes(const QList<ReadLoopCommand>& commands) {
+    using Kind = ReadLoopCommand::Kind;
+    ReadLoopTimes times;
+    double addressTime = 0;
+    double fetchTime = 0;
+    bool addressSeen = false;
+    bool fetchSeen = false; // in the pass under way
+    for (const ReadLoopCommand& command : commands) {
+        if (command.kind == Kind::ReadAddress) {
+            ++times.passes;
+            if (addressSeen)
+                times.periodsMs.append(command.timeMs - addressTime);
+            if (fetchSeen)
+                times.replyPausesMs.append(command.timeMs - fetchTime);
+            addressTime = command.timeMs;
+            addressSeen = true;
+            fetchSeen = false;
+        } else if (addressSeen && !fetchSeen) {
+            times.commandPausesMs.append(command.timeMs - addressTime);
+            fetchTime = command.timeMs;
+            fetchSeen = true;
+        }
+    }
+    return times;
 }
 
 } // namespace bench

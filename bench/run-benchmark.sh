@@ -1,8 +1,10 @@
 #!/bin/bash
 # Builds the program in its own build tree, starts ar488-sim on a
 # pseudo-terminal with its chunk log, reads the whole EEPROM through the real
-# window, and prints the results as one Markdown table with the date and the
-# machine. A read takes about nine minutes. No test runs this.
+# window twice, once with each design of the paced wait (the 1 ms polling of
+# before, and the wait woken by events and its deadline), and prints the
+# results as one Markdown table with the date and the machine. A read takes
+# about nine minutes, the whole run about twenty. No test runs this.
 #
 #   BENCH_PLATFORM=xvfb (default) runs the window on Xvfb through the xcb
 #   platform; BENCH_PLATFORM=offscreen uses Qt's offscreen platform.
@@ -67,7 +69,7 @@ cpuModel=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//'
 echo "Read benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "Machine: $(nproc) cores, ${cpuModel:-unknown CPU}, Linux $(uname -r), Qt $qtVersion;" \
   "ar488-sim on $device, latency $latencyMs ms"
-echo "Reading through the real window (about nine minutes) ..." >&2
+echo "Reading through the real window twice (about twenty minutes) ..." >&2
 echo
 
 benchmark=("$build/bench/read-benchmark" --device "$device" --sim-log "$work/chunks.log")
