@@ -1,5 +1,8 @@
 #include "Ar488Simulator.h"
 
+#include "SpecFirmware.h"
+#include "StockFirmware.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -7,45 +10,41 @@ namespace sim {
 
 namespace {
 
-// Longer than any command the program sends; a longer line is noise, and is
-// thrown away whole rather than acted on in part.
-constexpr int kMaxLineLength = 256;
-constexpr int kFirstAddress = kImageBaseAddress;
-constexpr int kLastAddress = kImageBaseAddress + kImageSize - 1;
-// Nine decimal digits always fit an int.
-constexpr int kMaxDigits = 9;
+std::unique_ptr<Firmware> makeFirmware(const SimConfig& config) {
+    if (config.adapterFirmware == AdapterFirmware::Spec)
+        return std::make_unique<SpecFirmware>(config);
+    return std::make_unique<StockFirmware>(config);
+}
 
-std::optional<int> parseDecimal(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > kMaxDigits)
-        return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return text.toInt();
+QByteArray padded(QByteArray image) {
+    // A short image would be read past its end; pad it like erased EEPROM.
+    image.resize(kImageSize, '\xff');
+    return image;
 }
 
 } // namespace
 
 Ar488Simulator::Ar488Simulator(SimConfig config)
     : m_config(std::move(config)) {
-    // A short image would be read past its end; pad it like erased EEPROM.
-    m_config.image.resize(kImageSize, '\xff');
+    m_config.image = padded(m_config.image);
+    m_firmware = makeFirmware(m_config);
 }
+
+Ar488Simulator::~Ar488Simulator() = default;
 
 void Ar488Simulator::portOpened(qint64 nowMs) {
     if (m_config.resetOnOpen.count() <= 0)
         return;
     // The board restarts: its input, output and settings are gone. The
     // instrument behind it keeps its own state.
+    m_firmware->advanceTo(nowMs, *this);
+    m_firmware->restart();
     m_ignoreUntilMs = nowMs + m_config.resetOnOpen.count();
-    m_line.clear();
-    m_lineTooLong = false;
     m_output.clear();
-    m_lastAddress.reset();
 }
 
-void Ar488Simulator::portClosed(qint64) {
-    m_line.clear();
-    m_lineTooLong = false;
+void Ar488Simulator::portClosed(qint64 nowMs) {
+    m_firmware->portClosed(nowMs, *this);
     m_output.clear();
 }
 
@@ -54,25 +53,7 @@ void Ar488Simulator::receive(const QByteArray& bytes, qint64 nowMs) {
         m_counters.bytesIgnored += bytes.size();
         return;
     }
-    for (const char c : bytes) {
-        if (c != '\r' && c != '\n') {
-            if (m_line.size() < kMaxLineLength)
-                m_line.append(c);
-            else
-                m_lineTooLong = true;
-            continue;
-        }
-        QByteArray line = std::exchange(m_line, {});
-        if (std::exchange(m_lineTooLong, false))
-            continue;
-        while (line.endsWith(' '))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        ++m_counters.commands;
-        if (answering())
-            execute(line, nowMs);
-    }
+    m_firmware->receive(bytes, nowMs, *this);
 }
 
 void Ar488Simulator::flood(qint64 nowMs) {
@@ -83,6 +64,7 @@ void Ar488Simulator::flood(qint64 nowMs) {
 }
 
 QByteArray Ar488Simulator::takeDue(qint64 nowMs) {
+    m_firmware->advanceTo(nowMs, *this);
     QByteArray due;
     while (!m_output.empty() && m_output.front().dueMs <= nowMs) {
         due += m_output.front().bytes;
@@ -92,9 +74,10 @@ QByteArray Ar488Simulator::takeDue(qint64 nowMs) {
 }
 
 std::optional<qint64> Ar488Simulator::nextDueMs() const {
-    if (m_output.empty())
-        return std::nullopt;
-    return m_output.front().dueMs;
+    std::optional<qint64> next = m_firmware->nextWakeMs();
+    if (!m_output.empty())
+        next = std::min(next.value_or(m_output.front().dueMs), m_output.front().dueMs);
+    return next;
 }
 
 bool Ar488Simulator::vanished() const {
@@ -107,60 +90,12 @@ bool Ar488Simulator::answering() const {
     return !m_config.stopAfterReads || m_counters.eepromReads < *m_config.stopAfterReads;
 }
 
-void Ar488Simulator::execute(const QByteArray& command, qint64 nowMs) {
-    const int blank = command.indexOf(' ');
-    const QByteArray word = blank < 0 ? command : command.left(blank);
-    const QByteArray argument = blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
-
-    if (command == "++ver") {
-        answer(m_config.versionLine, nowMs);
-    } else if (word == "++addr") {
-        if (const auto address = parseDecimal(argument))
-            m_lastAddress = *address;
-    } else if (command == "++fndl") {
-        answer(m_config.transmitFailed ? QByteArray("Transmit failed!")
-                                       : QByteArray::number(m_config.gpibAddress),
-               nowMs);
-    } else if (command == "VN") {
-        m_instrumentReply = QByteArray::number(m_config.firmwareVersion);
-        m_replyIsEepromByte = false;
-    } else if (command.startsWith("PE")) {
-        const auto address = parseDecimal(command.mid(2));
-        if (address && *address >= kFirstAddress && *address <= kLastAddress) {
-            const auto value = static_cast<unsigned char>(m_config.image[*address - kFirstAddress]);
-            m_instrumentReply = QByteArray::number(value);
-            m_replyIsEepromByte = true;
-        }
-    } else if (command == "++read") {
-        readInstrument(nowMs);
-    }
-    // "++eor", "++auto" and anything unknown: accepted without an answer.
+bool Ar488Simulator::acceptCommand() {
+    ++m_counters.commands;
+    return answering();
 }
 
-void Ar488Simulator::readInstrument(qint64 nowMs) {
-    if (!m_instrumentReply)
-        return;
-    const QByteArray reply = *std::exchange(m_instrumentReply, std::nullopt);
-    if (!m_replyIsEepromByte) {
-        answer(reply, nowMs);
-        return;
-    }
-    const int read = ++m_counters.eepromReads;
-    if (isNth(read, m_config.dropEvery)) {
-        ++m_counters.repliesDropped;
-    } else {
-        const bool garbled = isNth(read, m_config.garbageEvery);
-        const bool late = isNth(read, m_config.lateEvery);
-        m_counters.repliesGarbled += garbled ? 1 : 0;
-        m_counters.repliesDelayed += late ? 1 : 0;
-        answer(garbled ? QByteArray("ERR") : reply, nowMs, late ? m_config.lateDelay.count() : 0);
-    }
-    if (m_config.floodAfterReads && read == *m_config.floodAfterReads)
-        flood(nowMs);
-}
-
-void Ar488Simulator::answer(const QByteArray& text, qint64 nowMs, qint64 extraDelayMs) {
-    const qint64 dueMs = nowMs + m_config.latency.count() + extraDelayMs;
+void Ar488Simulator::answer(const QByteArray& text, qint64 dueMs) {
     if (!m_config.splitAnswers) {
         queueOutput(text + "\r\n", dueMs);
         return;
@@ -170,6 +105,45 @@ void Ar488Simulator::answer(const QByteArray& text, qint64 nowMs, qint64 extraDe
     const qsizetype cut = (text.size() + 1) / 2;
     queueOutput(text.left(cut), dueMs);
     queueOutput(text.mid(cut) + "\r\n", dueMs + m_config.splitGap.count());
+}
+
+void Ar488Simulator::send(const QByteArray& bytes, qint64 dueMs) {
+    queueOutput(bytes, dueMs);
+}
+
+void Ar488Simulator::passOn(const InstrumentReply& reply, qint64 dueMs) {
+    if (!reply.eepromAddress) {
+        answer(reply.text, dueMs);
+        return;
+    }
+    const int read = ++m_counters.eepromReads;
+    if (isNth(read, m_config.dropEvery))
+        ++m_counters.repliesDropped;
+    else
+        sendEepromValue(reply, dueMs, read);
+    if (m_config.floodAfterReads && read == *m_config.floodAfterReads)
+        flood(dueMs);
+}
+
+void Ar488Simulator::sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read) {
+    const bool garbled = isNth(read, m_config.garbageEvery);
+    const QByteArray text = garbled ? QByteArray("ERR") : reply.text;
+    m_counters.repliesGarbled += garbled ? 1 : 0;
+    if (isNth(read, m_config.lateEvery)) {
+        ++m_counters.repliesDelayed;
+        dueMs += m_config.lateDelay.count();
+    }
+    if (m_config.replyShape == ReplyShape::Plain || !isNth(read, m_config.replyShapeEvery)) {
+        answer(text, dueMs);
+        return;
+    }
+    ++m_counters.repliesShaped;
+    // A stale reply is the one the previous address gave.
+    const int previous = (*reply.eepromAddress - kImageBaseAddress + kImageSize - 1) % kImageSize;
+    const QByteArray stale =
+        QByteArray::number(static_cast<unsigned char>(m_config.image[previous]));
+    for (const ReplyPart& part : shapeReply(m_config.replyShape, text, stale, m_config.splitGap))
+        queueOutput(part.bytes, dueMs + part.after.count());
 }
 
 void Ar488Simulator::queueOutput(QByteArray bytes, qint64 dueMs) {

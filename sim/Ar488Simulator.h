@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Firmware.h"
 #include "SimConfig.h"
 #include "SimCounters.h"
 #include "SplitMix64.h"
@@ -7,20 +8,27 @@
 #include <QByteArray>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace sim {
 
 // An AR488 GPIB adapter with a Marconi 2955 behind it, as bytes in and bytes
 // out at given times. It owns no clock and no thread: the caller passes the
-// time (milliseconds on any monotonic scale) with every call, so the same
-// object serves simulated-time tests and the pseudo-terminal host.
-class Ar488Simulator {
+// time (milliseconds on any monotonic scale, never going back) with every
+// call, so the same object serves simulated-time tests and the
+// pseudo-terminal host. The firmware (SimConfig::adapterFirmware) decides what
+// the adapter answers; the faults and reply shapes act on what it sends.
+class Ar488Simulator : private SerialSide {
 public:
     explicit Ar488Simulator(SimConfig config = {});
+    ~Ar488Simulator();
+    Ar488Simulator(const Ar488Simulator&) = delete;
+    Ar488Simulator& operator=(const Ar488Simulator&) = delete;
 
     void portOpened(qint64 nowMs);
-    // Output not yet sent and a half-received command are lost.
+    // Output not yet sent is lost; so is a half-received command, unless the
+    // firmware is the stock one, which does not notice.
     void portClosed(qint64 nowMs);
     void receive(const QByteArray& bytes, qint64 nowMs);
     // Queues config().floodBytes of noise, due at once.
@@ -28,14 +36,16 @@ public:
 
     // Every output byte due at or before nowMs, in order, removed from the queue.
     QByteArray takeDue(qint64 nowMs);
-    // When the next output byte falls due; nothing when no output is pending.
+    // When takeDue() next has something to do: the next output byte falls due,
+    // or (stock firmware) the adapter, free again, takes up the commands it held
+    // while busy, which may or may not send something. Nothing when neither.
     std::optional<qint64> nextDueMs() const;
 
     const SimConfig& config() const { return m_config; }
     const QByteArray& image() const { return m_config.image; }
     const SimCounters& counters() const { return m_counters; }
     // The address of the last valid "++addr"; forgotten by a reset on open.
-    std::optional<int> lastAddress() const { return m_lastAddress; }
+    std::optional<int> lastAddress() const { return m_firmware->lastAddress(); }
     // True once vanishAfterReads EEPROM reads have been answered: the adapter
     // answers nothing more, and a host should drop the line once the output
     // already queued has gone.
@@ -47,10 +57,15 @@ private:
         QByteArray bytes;
     };
 
+    // SerialSide
+    bool acceptCommand() override;
+    void answer(const QByteArray& text, qint64 dueMs) override;
+    void send(const QByteArray& bytes, qint64 dueMs) override;
+    void passOn(const InstrumentReply& reply, qint64 dueMs) override;
+    SimCounters& tally() override { return m_counters; }
+
     bool answering() const;
-    void execute(const QByteArray& command, qint64 nowMs);
-    void readInstrument(qint64 nowMs);
-    void answer(const QByteArray& text, qint64 nowMs, qint64 extraDelayMs = 0);
+    void sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read);
     void queueOutput(QByteArray bytes, qint64 dueMs);
     static bool isNth(int count, int every) { return every > 0 && count % every == 0; }
 
@@ -58,13 +73,8 @@ private:
 
     SimConfig m_config;
     SimCounters m_counters;
-    QByteArray m_line;
-    bool m_lineTooLong = false;
+    std::unique_ptr<Firmware> m_firmware;
     std::optional<qint64> m_ignoreUntilMs;
-    std::optional<int> m_lastAddress;
-    // The instrument's reply waiting for "++read"; a newer command replaces it.
-    std::optional<QByteArray> m_instrumentReply;
-    bool m_replyIsEepromByte = false;
     std::deque<Output> m_output;
     SplitMix64 m_noise{kNoiseSeed};
 };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ReplyShape.h"
 #include "SimImage.h"
 
 #include <QByteArray>
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -22,20 +24,57 @@ constexpr quint64 kDefaultSeed = 2955;
 constexpr int kDefaultGpibAddress = 6;
 constexpr int kDefaultFirmwareVersion = 213;
 constexpr int kDefaultFloodBytes = 100 * 1024;
+// What the stock firmware answers to "++ver"; the Spec firmware answers the first.
+inline const QByteArray kVersionLine053 = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025";
+inline const QByteArray kVersionLine051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022";
+
+// Which firmware the adapter runs.
+enum class AdapterFirmware {
+    // The adapter this program was first written for: answers a bare "++fndl"
+    // with the instrument's address, hands over the instrument's reply on
+    // "++read", accepts anything else without a word. The default.
+    Spec,
+    // The stock AR488 firmware 0.52.17 and later, as 0.53.04 behaves.
+    Stock053,
+    // The stock AR488 firmware before "++fndl" existed, as 0.51.09 behaves.
+    Stock051,
+};
+
+// What the instrument sends when it is read again without a new command.
+enum class SecondRead {
+    Repeat, // its last message, again
+    Once,   // nothing: the adapter waits out its read time-out
+};
 
 // What the simulated adapter and instrument are, and which faults they show.
-// Counts ("every N", "after N") are of EEPROM reads: "++read" requests that
-// fetched a byte queued by a "PE" command.
+// Counts ("every N", "after N") are of EEPROM reads: EEPROM values the adapter
+// reads from the instrument and passes on.
 struct SimConfig {
+    AdapterFirmware adapterFirmware = AdapterFirmware::Spec;
+    // How long the Spec firmware takes to answer; the stock firmware answers in
+    // the times measured on it.
     std::chrono::milliseconds latency = kDefaultLatency;
-    // Answered to "++fndl". Any integer, so that out-of-range answers can be tried.
+    // The instrument's primary address: answered to a bare "++fndl" by the
+    // Spec firmware (any integer, so that out-of-range answers can be
+    // tried), found by the stock firmware's search.
     int gpibAddress = kDefaultGpibAddress;
     // Answered to "VN".
     int firmwareVersion = kDefaultFirmwareVersion;
     // kImageSize bytes; see generateImage() and loadImageFile().
     QByteArray image = generateImage(kDefaultSeed);
-    // Answered to "++ver", followed by CR LF.
-    QByteArray versionLine = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025";
+    // Answered to "++ver", followed by CR LF; by default the firmware's own.
+    std::optional<QByteArray> versionLine;
+
+    // The instrument and its bus, as the stock firmware sees them. The Spec
+    // firmware hands each reply over once, as soon as it is asked.
+    SecondRead secondRead = SecondRead::Repeat;
+    // How long the instrument needs after a command before it can answer.
+    std::chrono::milliseconds replyDelay{0};
+    // False: no instrument on the bus. With no other listeners either, the bus
+    // is empty, and nothing answers the adapter's handshake.
+    bool instrumentPresent = true;
+    // Primary addresses of other devices that listen on the bus but never talk.
+    std::vector<int> otherListeners;
 
     // Fault switches.
     bool silent = false;       // answers nothing at all
@@ -46,9 +85,13 @@ struct SimConfig {
     int garbageEvery = 0;        // every Nth EEPROM read answered with "ERR"; 0: never
     int lateEvery = 0;           // every Nth EEPROM read answered lateDelay late; 0: never
     std::chrono::milliseconds lateDelay = kDefaultLateDelay;
+    // Every replyShapeEvery-th EEPROM read is sent in this shape.
+    ReplyShape replyShape = ReplyShape::Plain;
+    int replyShapeEvery = 1;
     std::optional<int> stopAfterReads; // answers nothing more after N EEPROM reads
     // Everything received this long after the port opens is lost, as when
-    // opening the port resets an Arduino into its bootloader. 0: no reset.
+    // opening the port resets an Arduino into its bootloader; the firmware's
+    // settings return to their defaults. 0: no reset.
     std::chrono::milliseconds resetOnOpen{0};
     // The adapter disappears after N EEPROM reads (see Ar488Simulator::vanished()).
     std::optional<int> vanishAfterReads;

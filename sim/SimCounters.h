@@ -6,13 +6,15 @@ namespace sim {
 
 // What the simulated adapter has seen and done, for tests and triggers.
 struct SimCounters {
-    int commands = 0;        // complete, non-empty command lines heard
-    int eepromReads = 0;     // "++read" requests that fetched a byte queued by "PE"
-    int repliesDropped = 0;  // EEPROM reads answered with nothing (dropEvery)
-    int repliesGarbled = 0;  // EEPROM reads answered with "ERR" (garbageEvery)
-    int repliesDelayed = 0;  // EEPROM reads answered late (lateEvery)
-    int floods = 0;          // noise bursts sent
-    qint64 bytesIgnored = 0; // bytes lost in the reset after a port open
+    int commands = 0;           // complete, non-empty command lines heard
+    int eepromReads = 0;        // EEPROM values read from the instrument and passed on
+    int repliesDropped = 0;     // EEPROM reads answered with nothing (dropEvery)
+    int repliesGarbled = 0;     // EEPROM reads answered with "ERR" (garbageEvery)
+    int repliesDelayed = 0;     // EEPROM reads answered late (lateEvery)
+    int repliesShaped = 0;      // EEPROM reads sent in an odd shape (replyShape)
+    int floods = 0;             // noise bursts sent
+    qint64 bytesIgnored = 0;    // bytes lost in the reset after a port open
+    qint64 bytesOverflowed = 0; // bytes lost to a full input buffer (stock firmware)
 };
 
 } // namespace sim

@@ -16,6 +16,7 @@
 namespace {
 
 const QByteArray kVersionAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
+const QByteArray kVersion051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022\r\n";
 constexpr int kPatienceMs = std::chrono::milliseconds(SlavePort::kPatience).count();
 
 // ar488-sim as a person starts it; stopped with SIGTERM like from a shell.
@@ -146,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("--address"), QStringLiteral("17")},
                              "++fndl\r\n",
                              "17\r\n"},
-                    FlagCase{"firmware",
-                             {QStringLiteral("--firmware"), QStringLiteral("99")},
+                    FlagCase{"instrumentFirmware",
+                             {QStringLiteral("--instrument-firmware"), QStringLiteral("99")},
                              "VN\r\n++read\r\n",
                              "99\r\n"},
                     FlagCase{"versionLine",
@@ -176,8 +177,70 @@ INSTANTIATE_TEST_SUITE_P(
                     FlagCase{"resetOnOpen",
                              {QStringLiteral("--reset-ms"), QStringLiteral("60000")},
                              "\r++ver\r\n",
-                             ""}),
+                             ""},
+                    FlagCase{"absentWithSpecFirmware",
+                             {QStringLiteral("--absent")},
+                             "++fndl\r\nVN\r\n++read\r\n",
+                             "Transmit failed!\r\n"}),
     [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+
+// The stock firmware reads the instrument after each command ("++auto 1"); a
+// 50 ms read time-out keeps the waits short.
+const QByteArray kAutoReadShortTimeOut = "++addr 6\r\n++auto 1\r\n++read_tmo_ms 50\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Personalities, Ar488SimFlags,
+    testing::Values(FlagCase{"firmware053",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53")},
+                             "++fndl\r\n++bogus\r\n",
+                             "Missing parameter\r\nUnrecognized command\r\n"},
+                    FlagCase{"firmware051",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.51")},
+                             "++ver\r\n++fndl all\r\n",
+                             kVersion051 + "Unrecognized command\r\n"},
+                    FlagCase{"firmwareSpec",
+                             {QStringLiteral("--firmware"), QStringLiteral("spec")},
+                             "++fndl\r\n",
+                             "6\r\n"},
+                    FlagCase{"instrumentRepeat",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53")},
+                             kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
+                             "213\r\n213\r\n" + kVersionAnswer},
+                    FlagCase{"instrumentOnce",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                              QStringLiteral("--instrument"), QStringLiteral("once")},
+                             kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
+                             "213\r\n" + kVersionAnswer},
+                    FlagCase{"replyDelay",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                              QStringLiteral("--reply-delay-ms"), QStringLiteral("80")},
+                             kAutoReadShortTimeOut + "VN\r\n++ver\r\n++read\r\n",
+                             kVersionAnswer + "213\r\n"},
+                    FlagCase{"listeners",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                              QStringLiteral("--listeners"), QStringLiteral("12,20")},
+                             "++fndl all\r\n",
+                             "6,12,20\r\n"},
+                    FlagCase{"absent",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                              QStringLiteral("--absent")},
+                             "++read_tmo_ms 50\r\n++fndl 6\r\n",
+                             "Transmit failed!\r\n\r\n"}),
+    [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+
+TEST(Ar488SimProgram, shapesEveryNthEepromReplyAsAsked) {
+    SimProgram program({QStringLiteral("--seed"), QStringLiteral("11"),
+                        QStringLiteral("--reply-shape"), QStringLiteral("lf-only"),
+                        QStringLiteral("--reply-shape-every"), QStringLiteral("2")});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.write("PE61440\r\n++read\r\nPE61441\r\n++read\r\n"));
+    const QByteArray image = sim::generateImage(11);
+    const QByteArray expected = QByteArray::number(static_cast<unsigned char>(image[0])) + "\r\n" +
+                                QByteArray::number(static_cast<unsigned char>(image[1])) + "\n";
+    EXPECT_EQ(
+        port.readUntil([&](const QByteArray& bytes) { return bytes.size() >= expected.size(); }),
+        expected);
+}
 
 TEST(Ar488SimProgram, floodsOnSigusr1) {
     SimProgram program({QStringLiteral("--flood-bytes"), QStringLiteral("5000")});
@@ -219,6 +282,16 @@ TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
           "--reset-ms",   "--vanish-after",  "--flood-after", "--flood-bytes",  "--log",
           "--link",       "SIGUSR1",         "SIGUSR2"})
         EXPECT_TRUE(help.out.contains(flag)) << flag;
+    for (const char* flag : {"--instrument-firmware", "--instrument", "--reply-delay-ms",
+                             "--listeners", "--absent", "--reply-shape", "--reply-shape-every"})
+        EXPECT_TRUE(help.out.contains(flag)) << flag;
+    // The names each choice takes, however the lines wrap.
+    const QByteArray text = help.out.simplified();
+    for (const char* names :
+         {"spec, 0.53, 0.51", "repeat, once",
+          "plain, no-line-end, line-end-first, late-line-end, next-pass-line-end, "
+          "nul-before-line-end, nul-after-line-end, lf-only, cr-only, two-replies, split"})
+        EXPECT_TRUE(text.contains(names)) << names;
 }
 
 struct RefusalCase {
@@ -249,6 +322,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"dropEveryZero", {QStringLiteral("--drop-every"), QStringLiteral("0")}},
         RefusalCase{"seedNotANumber", {QStringLiteral("--seed"), QStringLiteral("x")}},
         RefusalCase{"unknownFlag", {QStringLiteral("--frobnicate")}},
+        RefusalCase{"unknownFirmware", {QStringLiteral("--firmware"), QStringLiteral("0.52")}},
+        RefusalCase{"instrumentFirmwareAsFirmware",
+                    {QStringLiteral("--firmware"), QStringLiteral("213")}},
+        RefusalCase{"unknownInstrument",
+                    {QStringLiteral("--instrument"), QStringLiteral("sometimes")}},
+        RefusalCase{"negativeReplyDelay",
+                    {QStringLiteral("--reply-delay-ms"), QStringLiteral("-1")}},
+        RefusalCase{"listenerBeyond30", {QStringLiteral("--listeners"), QStringLiteral("12,31")}},
+        RefusalCase{"listenerNotANumber", {QStringLiteral("--listeners"), QStringLiteral("6,x")}},
+        RefusalCase{"unknownReplyShape",
+                    {QStringLiteral("--reply-shape"), QStringLiteral("wobbly")}},
+        RefusalCase{"replyShapeEveryZero",
+                    {QStringLiteral("--reply-shape-every"), QStringLiteral("0")}},
         RefusalCase{"strayArgument", {QStringLiteral("extra")}}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 

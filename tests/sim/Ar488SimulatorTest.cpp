@@ -1,11 +1,4 @@
-#include "Ar488Simulator.h"
-
-#include "ByteArrayPrinter.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <vector>
+#include "SimulatorExchange.h"
 
 using namespace std::chrono_literals;
 
@@ -13,117 +6,6 @@ namespace {
 
 // Restated here rather than taken from the simulator, so a change there shows.
 const QByteArray kVersionAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
-
-// Bytes 0..3 and the last byte are read by the cases below; the rest is 42.
-QByteArray testImage() {
-    QByteArray image(2048, char(42));
-    image[0] = char(171);
-    image[1] = char(0);
-    image[2] = char(255);
-    image[2047] = char(7);
-    return image;
-}
-
-struct Step {
-    enum Kind { Send, Open, Close, Flood };
-    qint64 atMs = 0;
-    Kind kind = Send;
-    QByteArray bytes;
-};
-
-Step send(qint64 atMs, QByteArray bytes) {
-    return {atMs, Step::Send, std::move(bytes)};
-}
-Step openAt(qint64 atMs) {
-    return {atMs, Step::Open, {}};
-}
-Step closeAt(qint64 atMs) {
-    return {atMs, Step::Close, {}};
-}
-
-struct Output {
-    qint64 atMs = 0;
-    QByteArray bytes;
-    bool operator==(const Output& other) const {
-        return atMs == other.atMs && bytes == other.bytes;
-    }
-};
-
-void PrintTo(const Output& output, std::ostream* os) {
-    *os << "at " << output.atMs << " ms: ";
-    PrintTo(output.bytes, os);
-}
-
-// Runs the steps millisecond by millisecond and records what falls due when.
-// Every output must fall due exactly when nextDueMs() said it would.
-std::vector<Output> run(sim::Ar488Simulator& simulator, const std::vector<Step>& steps,
-                        qint64 untilMs) {
-    std::vector<Output> outputs;
-    auto step = steps.begin();
-    for (qint64 now = 0; now <= untilMs; ++now) {
-        for (; step != steps.end() && step->atMs == now; ++step) {
-            switch (step->kind) {
-            case Step::Send:
-                simulator.receive(step->bytes, now);
-                break;
-            case Step::Open:
-                simulator.portOpened(now);
-                break;
-            case Step::Close:
-                simulator.portClosed(now);
-                break;
-            case Step::Flood:
-                simulator.flood(now);
-                break;
-            }
-        }
-        const std::optional<qint64> nextDue = simulator.nextDueMs();
-        const QByteArray due = simulator.takeDue(now);
-        if (!due.isEmpty()) {
-            EXPECT_EQ(nextDue, now) << "output came later than announced";
-            outputs.push_back({now, due});
-        } else if (nextDue) {
-            EXPECT_GT(*nextDue, now) << "announced output did not come";
-        }
-    }
-    EXPECT_EQ(step, steps.end()) << "a step lies beyond the end of the run";
-    return outputs;
-}
-
-// Four EEPROM reads, 250 ms apart, with "++read " 50 ms after each "PE", as
-// the program paces them.
-std::vector<Step> fourReads() {
-    std::vector<Step> steps;
-    for (int i = 0; i < 4; ++i) {
-        steps.push_back(send(250 * i, "PE" + QByteArray::number(61440 + i) + "\r\n"));
-        steps.push_back(send(250 * i + 50, "++read \r\n"));
-    }
-    return steps;
-}
-
-struct ExchangeCase {
-    const char* name;
-    std::function<void(sim::SimConfig&)> configure;
-    std::vector<Step> steps;
-    std::vector<Output> expected;
-};
-
-void PrintTo(const ExchangeCase& exchange, std::ostream* os) {
-    *os << exchange.name;
-}
-
-class SimulatorExchange : public testing::TestWithParam<ExchangeCase> {};
-
-TEST_P(SimulatorExchange, answersWithTheExactBytesAtTheExactTimes) {
-    sim::SimConfig config;
-    config.image = testImage();
-    if (GetParam().configure)
-        GetParam().configure(config);
-    sim::Ar488Simulator simulator(config);
-    EXPECT_EQ(run(simulator, GetParam().steps, 2000), GetParam().expected);
-}
-
-const auto noChange = std::function<void(sim::SimConfig&)>();
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, SimulatorExchange,
@@ -163,6 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
                      noChange,
                      {send(0, "VN\r\n++read\r\n"), send(50, "++read\r\n")},
                      {{5, "213\r\n"}}},
+        ExchangeCase{"aReplyIsReadOnceAndAtOnceWhateverTheInstrument",
+                     [](sim::SimConfig& c) {
+                         c.secondRead = sim::SecondRead::Repeat;
+                         c.replyDelay = 100ms;
+                     },
+                     {send(0, "VN\r\n++read\r\n"), send(50, "++read\r\n")},
+                     {{5, "213\r\n"}}},
+        ExchangeCase{"withNoInstrumentTheSearchFailsAndNothingIsRead",
+                     [](sim::SimConfig& c) { c.instrumentPresent = false; },
+                     {send(0, "++fndl\r\n"), send(10, "VN\r\n++read\r\nPE61440\r\n++read\r\n")},
+                     {{5, "Transmit failed!\r\n"}}},
         ExchangeCase{"aNewerCommandReplacesTheQueuedReply",
                      noChange,
                      {send(0, "VN\r\n"), send(10, "PE61440\r\n"), send(20, "++read\r\n")},
@@ -194,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {send(0, "++ver\r\n"), closeAt(2), send(10, "++fn"), closeAt(11), openAt(12),
                       send(13, "dl\r\n")},
                      {}}),
-    [](const testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+    exchangeName);
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimulatorExchange,
@@ -269,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](sim::SimConfig& c) { c.vanishAfterReads = 1; },
                      {send(0, "PE61440\r\n++read\r\n"), send(100, "++ver\r\n")},
                      {{5, "171\r\n"}}}),
-    [](const testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+    exchangeName);
 
 TEST(SimulatorCounters, countEepromReadsAndEachFault) {
     sim::SimConfig config;

@@ -1,0 +1,342 @@
+#include "SimArguments.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+constexpr char kProgramName[] = "ar488-sim";
+constexpr int kMaxMilliseconds = 24 * 60 * 60 * 1000;
+constexpr int kMaxFloodBytes = 64 * 1024 * 1024;
+constexpr int kFirstBusAddress = 1;
+constexpr int kLastBusAddress = 30;
+
+template <typename T> using Names = std::vector<std::pair<const char*, T>>;
+
+const Names<AdapterFirmware> kFirmwareNames = {
+    {"spec", AdapterFirmware::Spec},
+    {"0.53", AdapterFirmware::Stock053},
+    {"0.51", AdapterFirmware::Stock051},
+};
+
+const Names<SecondRead> kSecondReadNames = {
+    {"repeat", SecondRead::Repeat},
+    {"once", SecondRead::Once},
+};
+
+const Names<ReplyShape> kReplyShapeNames = {
+    {"plain", ReplyShape::Plain},
+    {"no-line-end", ReplyShape::NoLineEnd},
+    {"line-end-first", ReplyShape::LineEndFirst},
+    {"late-line-end", ReplyShape::LateLineEnd},
+    {"next-pass-line-end", ReplyShape::NextPassLineEnd},
+    {"nul-before-line-end", ReplyShape::NulBeforeLineEnd},
+    {"nul-after-line-end", ReplyShape::NulAfterLineEnd},
+    {"lf-only", ReplyShape::LfOnly},
+    {"cr-only", ReplyShape::CrOnly},
+    {"two-replies", ReplyShape::TwoReplies},
+    {"split", ReplyShape::Split},
+};
+
+template <typename T> QString nameList(const Names<T>& names) {
+    QStringList list;
+    for (const auto& name : names)
+        list << QLatin1String(name.first);
+    return list.join(QStringLiteral(", "));
+}
+
+// Reads the options of one parser that take a value, and remembers whether
+// any was bad.
+class ValueOptions {
+public:
+    explicit ValueOptions(const QCommandLineParser& parser)
+        : m_parser(parser) {}
+
+    template <typename T> void read(const QString& name, T& target, qint64 min, qint64 max) {
+        if (!m_parser.isSet(name))
+            return;
+        bool ok = false;
+        const qint64 value = m_parser.value(name).toLongLong(&ok);
+        if (!ok || value < min || value > max) {
+            refuse(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                       .arg(name)
+                       .arg(min)
+                       .arg(max)
+                       .arg(m_parser.value(name)));
+            return;
+        }
+        target = T(value);
+    }
+
+    void readMilliseconds(const QString& name, std::chrono::milliseconds& target) {
+        int milliseconds = int(target.count());
+        read(name, milliseconds, 0, kMaxMilliseconds);
+        target = std::chrono::milliseconds(milliseconds);
+    }
+
+    template <typename T> void readName(const QString& name, T& target, const Names<T>& names) {
+        if (!m_parser.isSet(name))
+            return;
+        for (const auto& [text, value] : names) {
+            if (m_parser.value(name) == QLatin1String(text)) {
+                target = value;
+                return;
+            }
+        }
+        refuse(QStringLiteral("--%1 takes one of %2, not \"%3\"")
+                   .arg(name, nameList(names), m_parser.value(name)));
+    }
+
+    // Comma-separated GPIB primary addresses.
+    void readAddresses(const QString& name, std::vector<int>& target) {
+        if (!m_parser.isSet(name))
+            return;
+        for (const QString& item : m_parser.value(name).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int address = item.trimmed().toInt(&ok);
+            if (!ok || address < kFirstBusAddress || address > kLastBusAddress) {
+                refuse(QStringLiteral("--%1 takes addresses from %2 to %3 separated by commas, "
+                                      "not \"%4\"")
+                           .arg(name)
+                           .arg(kFirstBusAddress)
+                           .arg(kLastBusAddress)
+                           .arg(m_parser.value(name)));
+                return;
+            }
+            target.push_back(address);
+        }
+    }
+
+    void refuse(const QString& why) {
+        complain(why);
+        m_failed = true;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    const QCommandLineParser& m_parser;
+    bool m_failed = false;
+};
+
+QList<QCommandLineOption> optionList() {
+    return {
+        {QStringLiteral("help"), QStringLiteral("Show this help.")},
+        {QStringLiteral("firmware"),
+         QStringLiteral("The adapter's firmware: %1 (spec). spec answers a bare \"++fndl\" with "
+                        "the instrument's address and hands over one reply per \"++read\"; "
+                        "0.53 is the stock firmware 0.52.17 and later (\"++fndl all\" "
+                        "searches, \"++auto 1\" reads after each command, reads wait out a read "
+                        "time-out, a 64-byte input buffer); 0.51 is older stock firmware, "
+                        "without \"++fndl\".")
+             .arg(nameList(kFirmwareNames)),
+         QStringLiteral("NAME")},
+        {QStringLiteral("latency"),
+         QStringLiteral("Answer MS milliseconds after a command (%1; spec firmware only: the "
+                        "stock firmware keeps its own measured times).")
+             .arg(kDefaultLatency.count()),
+         QStringLiteral("MS")},
+        {QStringLiteral("address"),
+         QStringLiteral("The instrument's GPIB address, answered to a bare \"++fndl\" by the "
+                        "spec firmware (%1).")
+             .arg(kDefaultGpibAddress),
+         QStringLiteral("N")},
+        {QStringLiteral("instrument-firmware"),
+         QStringLiteral("Answer N to \"VN\" (%1).").arg(kDefaultFirmwareVersion),
+         QStringLiteral("N")},
+        {QStringLiteral("version-line"),
+         QStringLiteral("Answer TEXT to \"++ver\" (by default the firmware's own)."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("image"),
+         QStringLiteral("Take the EEPROM from FILE (exactly %1 bytes).").arg(kImageSize),
+         QStringLiteral("FILE")},
+        {QStringLiteral("seed"),
+         QStringLiteral("Generate the EEPROM from seed N (%1) instead of a file.")
+             .arg(kDefaultSeed),
+         QStringLiteral("N")},
+        {QStringLiteral("instrument"),
+         QStringLiteral("What the instrument sends when the stock firmware reads it again "
+                        "without a new command: %1 (repeat). repeat sends its last message "
+                        "again, once has nothing, so the read waits out its time-out. The spec "
+                        "firmware hands each reply over once.")
+             .arg(nameList(kSecondReadNames)),
+         QStringLiteral("BEHAVIOUR")},
+        {QStringLiteral("reply-delay-ms"),
+         QStringLiteral("The instrument needs MS milliseconds after a command before it can "
+                        "answer (0; stock firmware)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("listeners"),
+         QStringLiteral("Other devices listening on the bus at these primary addresses, e.g. "
+                        "12 or 12,20, found by \"++fndl all\" besides the instrument."),
+         QStringLiteral("LIST")},
+        {QStringLiteral("absent"),
+         QStringLiteral("No instrument on the bus: nothing answers \"VN\" or \"PE\"; with no "
+                        "--listeners either, the stock firmware's transfers wait out their "
+                        "time-outs and the spec firmware's \"++fndl\" answers \"Transmit "
+                        "failed!\".")},
+        {QStringLiteral("reply-shape"),
+         QStringLiteral("Send EEPROM value replies in this shape: %1 (plain). The late line "
+                        "end comes within the pass, the next-pass one in the next pass, split "
+                        "cuts the reply in two --split-gap apart, two-replies sends the "
+                        "previous address's value first.")
+             .arg(nameList(kReplyShapeNames)),
+         QStringLiteral("SHAPE")},
+        {QStringLiteral("reply-shape-every"),
+         QStringLiteral("Shape only every Nth EEPROM read (1)."), QStringLiteral("N")},
+        {QStringLiteral("silent"), QStringLiteral("Fault: answer nothing at all.")},
+        {QStringLiteral("split"), QStringLiteral("Fault: send every answer in two parts.")},
+        {QStringLiteral("split-gap"),
+         QStringLiteral("Send the second part of a split answer MS later (%1).")
+             .arg(kDefaultSplitGap.count()),
+         QStringLiteral("MS")},
+        {QStringLiteral("transmit-failed"),
+         QStringLiteral("Fault: answer \"Transmit failed!\" to \"++fndl\" (spec firmware).")},
+        {QStringLiteral("drop-every"), QStringLiteral("Fault: answer every Nth read with nothing."),
+         QStringLiteral("N")},
+        {QStringLiteral("garbage-every"),
+         QStringLiteral("Fault: answer every Nth read with \"ERR\"."), QStringLiteral("N")},
+        {QStringLiteral("late-every"), QStringLiteral("Fault: answer every Nth read late."),
+         QStringLiteral("N")},
+        {QStringLiteral("late-ms"),
+         QStringLiteral("How late a late answer is, in MS (%1).").arg(kDefaultLateDelay.count()),
+         QStringLiteral("MS")},
+        {QStringLiteral("stop-after"), QStringLiteral("Fault: answer nothing after N reads."),
+         QStringLiteral("N")},
+        {QStringLiteral("reset-ms"),
+         QStringLiteral("Fault: lose everything received in the first MS after the port opens, "
+                        "as an Arduino does while its bootloader runs; the firmware's settings "
+                        "return to their defaults."),
+         QStringLiteral("MS")},
+        {QStringLiteral("vanish-after"),
+         QStringLiteral("Fault: close the pseudo-terminal after N reads."), QStringLiteral("N")},
+        {QStringLiteral("flood-after"),
+         QStringLiteral("Fault: send a flood of noise after N reads."), QStringLiteral("N")},
+        {QStringLiteral("flood-bytes"),
+         QStringLiteral("Size of the flood in bytes (%1).").arg(kDefaultFloodBytes),
+         QStringLiteral("N")},
+        {QStringLiteral("log"),
+         QStringLiteral("Write one line per received chunk to FILE: milliseconds since start "
+                        "with three decimals, a blank, the bytes with \\r \\n \\t \\\\ \\xNN "
+                        "escapes."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("link"),
+         QStringLiteral("Make PATH a symbolic link to the device while running."),
+         QStringLiteral("PATH")},
+    };
+}
+
+// The options that read into the configuration.
+void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfig& config) {
+    constexpr qint64 kIntMin = std::numeric_limits<int>::min();
+    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+    values.readName(QStringLiteral("firmware"), config.adapterFirmware, kFirmwareNames);
+    values.readName(QStringLiteral("instrument"), config.secondRead, kSecondReadNames);
+    values.readName(QStringLiteral("reply-shape"), config.replyShape, kReplyShapeNames);
+    values.readMilliseconds(QStringLiteral("latency"), config.latency);
+    values.readMilliseconds(QStringLiteral("reply-delay-ms"), config.replyDelay);
+    values.readMilliseconds(QStringLiteral("split-gap"), config.splitGap);
+    values.readMilliseconds(QStringLiteral("late-ms"), config.lateDelay);
+    values.readMilliseconds(QStringLiteral("reset-ms"), config.resetOnOpen);
+    values.read(QStringLiteral("address"), config.gpibAddress, kIntMin, kIntMax);
+    values.read(QStringLiteral("instrument-firmware"), config.firmwareVersion, kIntMin, kIntMax);
+    values.read(QStringLiteral("reply-shape-every"), config.replyShapeEvery, 1, kIntMax);
+    values.read(QStringLiteral("drop-every"), config.dropEvery, 1, kIntMax);
+    values.read(QStringLiteral("garbage-every"), config.garbageEvery, 1, kIntMax);
+    values.read(QStringLiteral("late-every"), config.lateEvery, 1, kIntMax);
+    values.read(QStringLiteral("stop-after"), config.stopAfterReads, 0, kIntMax);
+    values.read(QStringLiteral("vanish-after"), config.vanishAfterReads, 0, kIntMax);
+    values.read(QStringLiteral("flood-after"), config.floodAfterReads, 1, kIntMax);
+    values.read(QStringLiteral("flood-bytes"), config.floodBytes, 1, kMaxFloodBytes);
+    values.readAddresses(QStringLiteral("listeners"), config.otherListeners);
+    config.instrumentPresent = !parser.isSet(QStringLiteral("absent"));
+    config.silent = parser.isSet(QStringLiteral("silent"));
+    config.splitAnswers = parser.isSet(QStringLiteral("split"));
+    config.transmitFailed = parser.isSet(QStringLiteral("transmit-failed"));
+    if (parser.isSet(QStringLiteral("version-line")))
+        config.versionLine = parser.value(QStringLiteral("version-line")).toLocal8Bit();
+}
+
+// The EEPROM image from --image or --seed.
+bool readImage(const QCommandLineParser& parser, QByteArray& image) {
+    const bool fromFile = parser.isSet(QStringLiteral("image"));
+    const bool fromSeed = parser.isSet(QStringLiteral("seed"));
+    if (fromFile && fromSeed) {
+        complain(QStringLiteral("--image and --seed exclude each other"));
+        return false;
+    }
+    if (fromFile) {
+        QString why;
+        const auto loaded = loadImageFile(parser.value(QStringLiteral("image")), &why);
+        if (!loaded)
+            complain(why);
+        image = loaded.value_or(QByteArray());
+        return loaded.has_value();
+    }
+    quint64 seed = kDefaultSeed;
+    if (fromSeed) {
+        bool ok = false;
+        seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
+        if (!ok) {
+            complain(QStringLiteral("--seed takes a whole number from 0 to %1")
+                         .arg(std::numeric_limits<quint64>::max()));
+            return false;
+        }
+    }
+    image = generateImage(seed);
+    return true;
+}
+
+} // namespace
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
+}
+
+std::optional<SimArguments> parseSimArguments(int argc, char** argv, int& exitCode) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated AR488 GPIB adapter with a Marconi 2955 behind it, on a pseudo-terminal.\n"
+        "Prints the device to open as its first line, then runs until SIGINT or SIGTERM.\n"
+        "SIGUSR1 sends the flood of noise, SIGUSR2 makes the adapter vanish.\n"
+        "Counts of reads are of EEPROM reads: EEPROM values the adapter reads from the\n"
+        "instrument and passes on."));
+    parser.addOptions(optionList());
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    exitCode = 2;
+    if (!parser.parse(arguments)) {
+        complain(parser.errorText());
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        QString help = parser.helpText();
+        help.replace(QStringLiteral("<executable_name>"), QLatin1String(kProgramName));
+        std::fputs(qPrintable(help), stdout);
+        exitCode = 0;
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments()[0]));
+        return std::nullopt;
+    }
+
+    SimArguments result;
+    ValueOptions values(parser);
+    readConfig(parser, values, result.config);
+    if (values.failed() || !readImage(parser, result.config.image))
+        return std::nullopt;
+    result.logPath = parser.value(QStringLiteral("log"));
+    result.linkPath = parser.value(QStringLiteral("link"));
+    exitCode = 0;
+    return result;
+}
+
+} // namespace sim
