@@ -1,37 +1,13 @@
 #include "ConsoleMain.h"
 
-#include "ConsoleCommandLine.h"
-#include "FileCommands.h"
+#include "Commands.h"
 #include "HelpText.h"
-#include "InstrumentCommands.h"
 #include "QtSession.h"
 #include "StdioStreams.h"
 
 #include <QCoreApplication>
 
 namespace console {
-
-namespace {
-
-ExitCode runCommand(ConsoleText& text, const ConsoleRequest& request) {
-    const SessionRunner onInstrument = [&text, &request](const ReadOptions& options,
-                                                         ImageHandler onImage) {
-        return runQtSession(text, request.portText, options, std::move(onImage));
-    };
-    switch (request.command) {
-    case Command::Read:
-        return runRead(text, request, onInstrument);
-    case Command::Verify:
-        return runVerify(text, request, onInstrument);
-    case Command::Compare:
-        return runCompare(text, request);
-    case Command::Convert:
-        return runConvert(text, request);
-    }
-    return ExitCode::Usage;
-}
-
-} // namespace
 
 int runConsole(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
@@ -53,7 +29,11 @@ int runConsole(int argc, char* argv[]) {
     case ParsedCommandLine::Outcome::Run:
         break;
     }
-    return static_cast<int>(runCommand(text, parsed.request));
+    const SessionRunner onInstrument = [&text, &parsed](const ReadOptions& options,
+                                                        ImageHandler onImage) {
+        return runQtSession(text, parsed.request.portText, options, std::move(onImage));
+    };
+    return static_cast<int>(runCommand(text, parsed.request, onInstrument));
 }
 
 } // namespace console

@@ -30,7 +30,8 @@ void warnOfLostValues(ConsoleText& text, const image::EepromImage& eepromImage,
         return value < kLowestByte || value > kHighestByte;
     });
     if (notBytes > 0)
-        text.note(QStringLiteral("%1 values are not bytes (0 to 255): %2 holds their low bytes.")
+        text.note(QStringLiteral("%1 of the values are no bytes (0 to 255): %2 holds their low "
+                                 "bytes.")
                       .arg(notBytes)
                       .arg(target.path));
 }

@@ -9,6 +9,8 @@ QString durationText(std::chrono::seconds duration) {
     const auto seconds = duration - minutes;
     if (minutes.count() == 0)
         return QStringLiteral("%1 s").arg(seconds.count());
+    if (seconds.count() == 0)
+        return QStringLiteral("%1 min").arg(minutes.count());
     return QStringLiteral("%1 min %2 s").arg(minutes.count()).arg(seconds.count());
 }
 

@@ -52,7 +52,7 @@ private:
     int m_lastPlainStep = -1;
 };
 
-// "45 s", "8 min 32 s".
+// "45 s", "1 min", "8 min 32 s".
 QString durationText(std::chrono::seconds duration);
 
 } // namespace console

@@ -1,0 +1,23 @@
+#include "ConsoleFiles.h"
+
+#include <QFile>
+
+namespace consoletest {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool makeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::NewOnly) && file.write(content) == content.size();
+}
+
+QByteArray imageFile(const QString& path, const image::EepromImage& eepromImage) {
+    return image::fileContent(image::formatFromPath(path).value(), eepromImage);
+}
+
+} // namespace consoletest

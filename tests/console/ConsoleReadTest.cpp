@@ -1,0 +1,116 @@
+// read, whole, on simulated time: the same commands as the window, the files
+// written exactly, the progress and what was found shown.
+#include "ConsoleFiles.h"
+#include "ConsoleRig.h"
+#include "LinkRig.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using console::ExitCode;
+using consoletest::ConsoleRig;
+using consoletest::fileBytes;
+using consoletest::imageFile;
+
+class ConsoleRead : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return directory.filePath(QLatin1String(name)); }
+    QStringList readCommand(const QStringList& outputs) const {
+        QStringList arguments{QStringLiteral("read"), QStringLiteral("--port"),
+                              ConsoleRig::devicePath()};
+        for (const QString& output : outputs)
+            arguments << QStringLiteral("-o") << output;
+        return arguments;
+    }
+
+    QTemporaryDir directory;
+};
+
+TEST_F(ConsoleRead, writesTheInstrumentsImageInEveryFormTheExtensionsName) {
+    ConsoleRig rig;
+    const QStringList outputs{path("image.bin"), path("image.hex"), path("image.csv")};
+    EXPECT_EQ(rig.run(readCommand(outputs)), ExitCode::Success);
+    for (const QString& output : outputs)
+        EXPECT_EQ(fileBytes(output), imageFile(output, rig.instrumentImage()))
+            << output.toStdString();
+    QStringList saved;
+    for (const QString& output : outputs)
+        saved << QStringLiteral("Saved ") + output;
+    EXPECT_EQ(rig.streams.outLines(), saved);
+    EXPECT_EQ(rig.passes(), image::kImageSize);
+    EXPECT_FALSE(rig.channel.isOpen());
+}
+
+TEST_F(ConsoleRead, sendsWhatTheWindowSendsForTheSameSession) {
+    LinkRig window;
+    ASSERT_TRUE(window.openToAdapterReady());
+    ASSERT_TRUE(window.searchUntilAddressed());
+    ASSERT_TRUE(window.identify());
+    ASSERT_TRUE(window.readWholeEeprom());
+
+    ConsoleRig rig;
+    ASSERT_EQ(rig.run(readCommand({path("image.bin")})), ExitCode::Success);
+    EXPECT_EQ(rig.wire(), window.channel.wire());
+}
+
+TEST_F(ConsoleRead, tellsWhatItFoundAndItsProgressEveryFivePercent) {
+    ConsoleRig rig;
+    ASSERT_EQ(rig.run(readCommand({path("image.bin")})), ExitCode::Success);
+    const QStringList err = rig.streams.errLines();
+    const QStringList found{
+        QStringLiteral("Adapter: AR488 GPIB controller, ver. 0.53.04, 13/04/2025"),
+        QStringLiteral("GPIB address: 6"), QStringLiteral("Firmware version: 213")};
+    ASSERT_GE(err.size(), found.size());
+    EXPECT_EQ(err.mid(0, found.size()), found);
+    const QStringList progress = err.mid(found.size());
+    // 0, 5, ... 95 as the passes reach them, then the end.
+    ASSERT_EQ(progress.size(), 21);
+    EXPECT_EQ(progress.first(),
+              QStringLiteral("Reading: 0 % at F000, 0 passes repeated, about 8 min 32 s left"));
+    // 5 % of 2048 is reached when 103 addresses are done, at 0xF000 + 103.
+    EXPECT_EQ(progress.at(1),
+              QStringLiteral("Reading: 5 % at F067, 0 passes repeated, about 8 min 6 s left"));
+    EXPECT_EQ(progress.last(), QStringLiteral("Reading: 100 %, 2048 addresses, 0 passes repeated"));
+}
+
+TEST_F(ConsoleRead, countsThePassesAnInstrumentMadeItRepeat) {
+    sim::SimConfig dropping;
+    dropping.dropEvery = 7;
+    ConsoleRig rig(dropping);
+    ASSERT_EQ(rig.run(readCommand({path("image.csv")})), ExitCode::Success);
+    const int repeated = rig.adapter.counters().repliesDropped;
+    ASSERT_GT(repeated, 0);
+    EXPECT_EQ(rig.passes(), image::kImageSize + repeated);
+    EXPECT_EQ(rig.streams.errLines().last(),
+              QStringLiteral("Reading: 100 %, 2048 addresses, %1 passes repeated").arg(repeated));
+    EXPECT_EQ(fileBytes(path("image.csv")), imageFile(path("image.csv"), rig.instrumentImage()));
+}
+
+TEST_F(ConsoleRead, withAnAddressSkipsTheSearchAndAddressesThatDevice) {
+    ConsoleRig rig;
+    // An adapter without a search: only the address given can lead on.
+    rig.channel.answerInstead("++fndl", "Unrecognized command\r\n");
+    QStringList arguments = readCommand({path("image.bin")});
+    arguments << QStringLiteral("--address") << QStringLiteral("6");
+    ASSERT_EQ(rig.run(arguments), ExitCode::Success);
+    const QByteArray wire = rig.wire();
+    EXPECT_FALSE(wire.contains("++fndl"));
+    const qsizetype addressed = wire.indexOf("++addr 6\r\n");
+    ASSERT_GE(addressed, 0);
+    EXPECT_LT(addressed, wire.indexOf("VN\r\n"));
+    EXPECT_EQ(fileBytes(path("image.bin")), imageFile(path("image.bin"), rig.instrumentImage()));
+}
+
+TEST_F(ConsoleRead, redrawsOneProgressLineOnATerminal) {
+    ConsoleRig rig({}, true);
+    ASSERT_EQ(rig.run(readCommand({path("image.bin")})), ExitCode::Success);
+    const QByteArray err = rig.streams.err();
+    // One redraw per pass, then the end, all on one line that the end finishes.
+    EXPECT_EQ(err.count("\rReading: "), image::kImageSize + 1);
+    EXPECT_TRUE(err.endsWith("Reading: 100 %, 2048 addresses, 0 passes repeated\x1b[K\n"));
+}
+
+} // namespace

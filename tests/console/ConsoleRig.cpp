@@ -1,0 +1,66 @@
+#include "ConsoleRig.h"
+
+#include "Commands.h"
+
+#include <gtest/gtest.h>
+
+namespace consoletest {
+
+namespace {
+// Longer than any session: a read of 2048 passes that each took the 3 s a
+// pass may last, twice over for --verify. A session still running then hangs.
+constexpr qint64 kSessionLimitMs = 2 * 2048LL * 3000;
+} // namespace
+
+QString ConsoleRig::devicePath() {
+    return QStringLiteral("/dev/ttySIM0");
+}
+
+ConsoleRig::ConsoleRig(const sim::SimConfig& adapterConfig, bool terminal)
+    : adapter(adapterConfig)
+    , line(scheduler, adapter, devicePath())
+    , streams(terminal) {}
+
+console::ExitCode ConsoleRig::run(const QStringList& arguments) {
+    const console::ParsedCommandLine parsed =
+        console::parseConsoleCommandLine(QStringList{QStringLiteral("marconi-eeprom")} + arguments);
+    if (parsed.outcome != console::ParsedCommandLine::Outcome::Run) {
+        ADD_FAILURE() << "not a command: " << parsed.error.toStdString();
+        return console::ExitCode::Usage;
+    }
+    const console::SessionRunner onInstrument = [this, &parsed](const console::ReadOptions& options,
+                                                                console::ImageHandler onImage) {
+        console::ConsoleSession session(platform, text, parsed.request.portText, options,
+                                        std::move(onImage));
+        m_session = &session;
+        session.start();
+        scheduler.runUntil([&session] { return session.exitCode().has_value(); }, kSessionLimitMs);
+        m_session = nullptr;
+        if (!session.exitCode()) {
+            ADD_FAILURE() << "the session never ended";
+            return console::ExitCode::Interrupted;
+        }
+        return *session.exitCode();
+    };
+    return console::runCommand(text, parsed.request, onInstrument);
+}
+
+void ConsoleRig::interruptAt(qint64 time) {
+    at(time, [this] {
+        if (m_session)
+            m_session->interrupt();
+    });
+}
+
+int ConsoleRig::passes() const {
+    return static_cast<int>(wire().count("PE"));
+}
+
+image::EepromImage ConsoleRig::instrumentImage() const {
+    image::EepromImage values;
+    for (int i = 0; i < image::kImageSize; ++i)
+        values[static_cast<std::size_t>(i)] = static_cast<quint8>(adapter.image()[i]);
+    return values;
+}
+
+} // namespace consoletest

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Ar488Simulator.h"
+#include "ConsoleSession.h"
+#include "ConsoleText.h"
+#include "ExitCode.h"
+#include "RecordingStreams.h"
+#include "RewritingChannel.h"
+#include "SimConsolePlatform.h"
+#include "SimScheduler.h"
+#include "SimulatedChannel.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace consoletest {
+
+// A console command on simulated time, with the exact link and console code
+// the program runs: the simulated adapter and instrument behind the serial
+// line, a clock that moves only when the code waits, and standard output and
+// error recorded. A whole read takes milliseconds.
+class ConsoleRig {
+public:
+    // The device the simulated adapter answers on, and the --port naming it.
+    static QString devicePath();
+
+    explicit ConsoleRig(const sim::SimConfig& adapterConfig = {}, bool terminal = false);
+
+    // Runs the program's command line (without the program's name), as the
+    // program does; an instrument session runs until it ends.
+    console::ExitCode run(const QStringList& arguments);
+    // While a session runs: what happens at `time` of simulated time.
+    void at(qint64 time, std::function<void()> event) { scheduler.at(time, std::move(event)); }
+    // Ctrl+C, at `time`.
+    void interruptAt(qint64 time);
+
+    // The bytes written to the adapter, in order.
+    QByteArray wire() const { return line.wire(); }
+    // How many read passes asked for an address.
+    int passes() const;
+    // The simulated EEPROM as an image: every byte as a value.
+    image::EepromImage instrumentImage() const;
+
+    SimScheduler scheduler;
+    sim::Ar488Simulator adapter;
+    SimulatedChannel line;
+    RewritingChannel channel{line};
+    SimConsolePlatform platform{scheduler, channel};
+    RecordingStreams streams;
+    console::ConsoleText text{streams};
+
+private:
+    console::ConsoleSession* m_session = nullptr;
+};
+
+} // namespace consoletest

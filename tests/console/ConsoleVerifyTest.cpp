@@ -1,0 +1,134 @@
+// Proof that a backup is exact, on simulated time: read --verify against an
+// instrument that misreads a few values, and verify against saved files.
+#include "ConsoleFiles.h"
+#include "ConsoleRig.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using console::ExitCode;
+using consoletest::ConsoleRig;
+using consoletest::fileBytes;
+using consoletest::imageFile;
+using consoletest::makeFile;
+
+// Addresses of the misread cases below.
+constexpr qint32 kMisreadFirst = 0xF010;
+constexpr qint32 kMisreadSecond = 0xF020;
+constexpr qint32 kMisreadTwice = 0xF7FF;
+
+class ConsoleVerify : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return directory.filePath(QLatin1String(name)); }
+    static QStringList withPort(QStringList arguments) {
+        arguments.insert(1, QStringLiteral("--port"));
+        arguments.insert(2, ConsoleRig::devicePath());
+        return arguments;
+    }
+    qint32 instrumentValue(qint32 address) const {
+        return rig.instrumentImage()[static_cast<std::size_t>(address - image::kFirstAddress)];
+    }
+    // A value the instrument does not hold at `address`, `offset` away from it.
+    qint32 wrongValue(qint32 address, int offset) const {
+        return (instrumentValue(address) + offset) % 256;
+    }
+
+    QTemporaryDir directory;
+    ConsoleRig rig;
+};
+
+TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueImage) {
+    rig.channel.misread(kMisreadFirst, 1, wrongValue(kMisreadFirst, 1));
+    rig.channel.misread(kMisreadSecond, 2, wrongValue(kMisreadSecond, 1));
+    rig.channel.misread(kMisreadTwice, 1, wrongValue(kMisreadTwice, 1));
+    rig.channel.misread(kMisreadTwice, 2, wrongValue(kMisreadTwice, 2));
+    const QString output = path("image.hex");
+
+    ASSERT_EQ(rig.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                QStringLiteral("-o"), output})),
+              ExitCode::Success);
+    EXPECT_EQ(fileBytes(output), imageFile(output, rig.instrumentImage()));
+    // Two whole reads, the three addresses that differed once more, and the
+    // one whose first three reads all differed a fourth time.
+    EXPECT_EQ(rig.passes(), 2 * image::kImageSize + 3 + 1);
+    const QStringList err = rig.streams.errLines();
+    for (const QString& expected :
+         {QStringLiteral("F010 read %1, %2, %2: %2 kept")
+              .arg(wrongValue(kMisreadFirst, 1))
+              .arg(instrumentValue(kMisreadFirst)),
+          QStringLiteral("F020 read %1, %2, %1: %1 kept")
+              .arg(instrumentValue(kMisreadSecond))
+              .arg(wrongValue(kMisreadSecond, 1)),
+          QStringLiteral("F7FF read %1, %2, %3, %3: %3 kept")
+              .arg(wrongValue(kMisreadTwice, 1))
+              .arg(wrongValue(kMisreadTwice, 2))
+              .arg(instrumentValue(kMisreadTwice)),
+          QStringLiteral("Verified: every address gave the same value twice "
+                         "(3 read more than twice).")})
+        EXPECT_TRUE(err.contains(expected)) << expected.toStdString();
+}
+
+TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
+    const int reads = console::ReadSequencer::kMostReadsOfAnAddress;
+    QStringList values;
+    for (int read = 1; read <= reads; ++read) {
+        rig.channel.misread(kMisreadFirst, read, wrongValue(kMisreadFirst, read));
+        values << QString::number(wrongValue(kMisreadFirst, read));
+    }
+    const QString output = path("image.bin");
+
+    EXPECT_EQ(rig.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                QStringLiteral("-o"), output})),
+              ExitCode::ReadsDisagree);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(rig.streams.errLines().last(),
+              QStringLiteral("F010 never gave the same value twice in %1 reads: %2")
+                  .arg(reads)
+                  .arg(values.join(QStringLiteral(", "))));
+    EXPECT_FALSE(rig.channel.isOpen());
+}
+
+TEST_F(ConsoleVerify, reportsTheOneByteAFileHoldsWrong) {
+    image::EepromImage saved = rig.instrumentImage();
+    constexpr qint32 kChanged = 0xF123;
+    const qint32 savedValue = wrongValue(kChanged, 7);
+    saved[kChanged - image::kFirstAddress] = savedValue;
+    const QString file = path("backup.bin");
+    ASSERT_TRUE(makeFile(file, imageFile(file, saved)));
+
+    EXPECT_EQ(rig.run(withPort({QStringLiteral("verify"), file})), ExitCode::ImagesDiffer);
+    EXPECT_EQ(rig.streams.outLines(),
+              QStringList({QStringLiteral("F123: file %1, instrument %2")
+                               .arg(savedValue)
+                               .arg(instrumentValue(kChanged)),
+                           QStringLiteral("1 of 2048 addresses differ (low bytes compared).")}));
+}
+
+TEST_F(ConsoleVerify, findsAFileOfEachFormEqualToTheInstrument) {
+    for (const char* name : {"backup.bin", "backup.hex", "backup.csv"}) {
+        ConsoleRig fresh;
+        const QString file = path(name);
+        ASSERT_TRUE(makeFile(file, imageFile(file, fresh.instrumentImage())));
+        EXPECT_EQ(fresh.run(withPort({QStringLiteral("verify"), file})), ExitCode::Success) << name;
+        EXPECT_EQ(fresh.streams.outLines().last(),
+                  QStringLiteral("Equal: all 2048 addresses alike (%1 compared).")
+                      .arg(QLatin1String(name).endsWith(QLatin1String(".csv"))
+                               ? QStringLiteral("full values")
+                               : QStringLiteral("low bytes")))
+            << name;
+    }
+}
+
+TEST_F(ConsoleVerify, readsNothingWhenTheFileIsNoImage) {
+    const QString file = path("short.bin");
+    ASSERT_TRUE(makeFile(file, QByteArray(image::kImageSize - 1, '\0')));
+    EXPECT_EQ(rig.run(withPort({QStringLiteral("verify"), file})), ExitCode::NotAnImage);
+    EXPECT_TRUE(rig.line.openAttempts().isEmpty());
+    ASSERT_EQ(rig.streams.errLines().size(), 1);
+    EXPECT_TRUE(rig.streams.errLines().first().startsWith(file + QStringLiteral(": ")));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The real program against the simulated adapter on a pseudo-terminal, in
+// real time: the short ways a command with the instrument ends. Whole reads
+// run on simulated time (ConsoleReadTest, ConsoleVerifyTest).
+#include "ConsoleFiles.h"
+#include "ExitCode.h"
+#include "ProgramRun.h"
+#include "PtyHost.h"
+#include "QtSerialChannel.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using console::ExitCode;
+using consoletest::fileBytes;
+using consoletest::makeFile;
+using consoletest::ProgramRun;
+
+// How often the test looks whether the read has got far enough.
+constexpr std::chrono::milliseconds kLook{20};
+// Passes read before Ctrl+C: the read is well under way.
+constexpr int kPassesBeforeInterrupt = 4;
+
+int code(ExitCode exit) {
+    return static_cast<int>(exit);
+}
+
+class InstrumentProgram : public ::testing::Test {
+protected:
+    void startSimulator(sim::SimConfig config = {}) {
+        host = std::make_unique<sim::PtyHost>(std::move(config), chunkLogPath());
+        QString error;
+        ASSERT_TRUE(host->start(&error)) << error.toStdString();
+    }
+    QString path(const char* name) const { return directory.filePath(QLatin1String(name)); }
+    QString chunkLogPath() const { return path("chunks.log"); }
+    QStringList readTo(const QString& output) const {
+        return {QStringLiteral("read"), QStringLiteral("--port"), host->slavePath(),
+                QStringLiteral("-o"), output};
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<sim::PtyHost> host;
+};
+
+struct FailureCase {
+    const char* name;
+    void (*configure)(sim::SimConfig&);
+    ExitCode exit;
+    QString message;
+};
+
+class InstrumentProgramFailure : public InstrumentProgram,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstrumentProgramFailure, endsWithTheWindowsWordsItsExitCodeAndNoFile) {
+    sim::SimConfig config;
+    GetParam().configure(config);
+    startSimulator(config);
+    const QString output = path("image.bin");
+    ProgramRun run(readTo(output));
+    EXPECT_EQ(run.exitCode(), code(GetParam().exit));
+    EXPECT_EQ(run.errLines().mid(run.errLines().size() - 2),
+              QStringList({GetParam().message, QStringLiteral("Please, check it and try again.")}))
+        << run.err().toStdString();
+    EXPECT_TRUE(run.out().isEmpty());
+    EXPECT_FALSE(QFile::exists(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instrument, InstrumentProgramFailure,
+    testing::Values(
+        FailureCase{"noAdapterAnswer", [](sim::SimConfig& config) { config.silent = true; },
+                    ExitCode::NoAdapter, QStringLiteral("Could not connect with AR488.")},
+        FailureCase{"noDeviceFound", [](sim::SimConfig& config) { config.transmitFailed = true; },
+                    ExitCode::NoGpibDevice, QStringLiteral("Could not find GPIB devices")},
+        FailureCase{"instrumentGivesNoVersion",
+                    [](sim::SimConfig& config) { config.firmwareVersion = 0; }, ExitCode::NotA2955,
+                    QStringLiteral("Could not find 2955 device")}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(InstrumentProgram, aPortThatCannotBeOpenedSaysSoAndWhy) {
+    const QString missing = path("no-such-port");
+    const QString output = path("image.bin");
+    ProgramRun run(
+        {QStringLiteral("read"), QStringLiteral("--port"), missing, QStringLiteral("-o"), output});
+    EXPECT_EQ(run.exitCode(), code(ExitCode::PortNotOpened));
+    const QStringList err = run.errLines();
+    ASSERT_EQ(err.size(), 3) << run.err().toStdString();
+    EXPECT_EQ(err.mid(0, 2),
+              QStringList({QStringLiteral("Could not connect to serial port."),
+                           QStringLiteral("Please, check settings and try again.")}));
+    EXPECT_TRUE(err[2].startsWith(QStringLiteral("Could not open ") + missing + ": "));
+    EXPECT_FALSE(QFile::exists(output));
+}
+
+TEST_F(InstrumentProgram, anExistingOutputFileIsRefusedBeforeThePortIsOpened) {
+    startSimulator();
+    const QString taken = path("taken.hex");
+    ASSERT_TRUE(makeFile(taken, "someone else's"));
+    ProgramRun run(readTo(taken));
+    EXPECT_EQ(run.exitCode(), code(ExitCode::FileExists));
+    EXPECT_EQ(run.errLines(),
+              QStringList{taken + QStringLiteral(": File already exists. Cannot overwrite.")});
+    EXPECT_EQ(fileBytes(taken), QByteArray("someone else's"));
+    // The simulator never heard a byte.
+    EXPECT_EQ(host->counters().commands, 0);
+}
+
+TEST_F(InstrumentProgram, ctrlCMidReadFinishesThePassWritesNothingAndExits130) {
+    startSimulator();
+    const QString output = path("image.csv");
+    ProgramRun run(readTo(output));
+    const QDeadlineTimer patience(ProgramRun::kPatience);
+    while (host->counters().eepromReads < kPassesBeforeInterrupt && !patience.hasExpired())
+        std::this_thread::sleep_for(kLook);
+    ::kill(static_cast<pid_t>(run.pid()), SIGINT);
+
+    EXPECT_EQ(run.exitCode(), code(ExitCode::Interrupted));
+    EXPECT_EQ(run.errLines().last(), QStringLiteral("Interrupted."));
+    EXPECT_FALSE(QFile::exists(output));
+    const int reads = host->counters().eepromReads;
+    EXPECT_GE(reads, kPassesBeforeInterrupt);
+    EXPECT_LT(reads, image::kImageSize);
+    // The pass under way asked for its value; nothing came after it.
+    const QList<QByteArray> chunks = fileBytes(chunkLogPath()).trimmed().split('\n');
+    EXPECT_TRUE(chunks.last().endsWith("++read \\r\\n")) << chunks.last().toStdString();
+    // The port was given back.
+    QtSerialChannel other;
+    EXPECT_TRUE(other.open(host->slavePath()));
+}
+
+} // namespace

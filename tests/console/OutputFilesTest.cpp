@@ -1,0 +1,116 @@
+// The files a command makes: checked before anything is read, created new,
+// never left half written.
+#include "OutputFiles.h"
+#include "ConsoleFiles.h"
+#include "ImageFileWrite.h"
+#include "RecordingStreams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using console::ExitCode;
+using consoletest::fileBytes;
+using consoletest::imageFile;
+using consoletest::makeFile;
+
+class OutputFiles : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return directory.filePath(QLatin1String(name)); }
+
+    QTemporaryDir directory;
+};
+
+TEST_F(OutputFiles, takeTheirFormFromTheExtensionInAnyCase) {
+    const console::OutputPlan plan =
+        console::planOutputFiles({path("a.bin"), path("b.HEX"), path("c.Csv")});
+    ASSERT_FALSE(plan.failure);
+    ASSERT_EQ(plan.files.size(), 3);
+    EXPECT_EQ(plan.files[0].format, image::ImageFormat::Bin);
+    EXPECT_EQ(plan.files[1].format, image::ImageFormat::Hex);
+    EXPECT_EQ(plan.files[2].format, image::ImageFormat::Csv);
+}
+
+TEST_F(OutputFiles, refuseANameWithoutAFormANameTwiceAndANameTaken) {
+    ASSERT_TRUE(makeFile(path("taken.bin"), "x"));
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("folder.bin")));
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling.csv")));
+    const QString twice = directory.path() + QStringLiteral("/./a.bin");
+    const struct {
+        QStringList paths;
+        ExitCode code;
+        QString message;
+    } cases[] = {
+        {{path("a.bin"), path("a.txt")},
+         ExitCode::Usage,
+         path("a.txt") + QStringLiteral(": the name must end in .bin, .hex or .csv, which names "
+                                        "the file's form.")},
+        {{path("a.bin"), twice}, ExitCode::Usage, twice + QStringLiteral(" is named twice.")},
+        {{path("a.bin"), path("taken.bin")},
+         ExitCode::FileExists,
+         path("taken.bin") + QStringLiteral(": File already exists. Cannot overwrite.")},
+        {{path("folder.bin")},
+         ExitCode::FileExists,
+         path("folder.bin") + QStringLiteral(": File already exists. Cannot overwrite.")},
+        {{path("dangling.csv")},
+         ExitCode::FileExists,
+         path("dangling.csv") + QStringLiteral(": File already exists. Cannot overwrite.")},
+    };
+    for (const auto& each : cases) {
+        const console::OutputPlan plan = console::planOutputFiles(each.paths);
+        ASSERT_TRUE(plan.failure) << each.message.toStdString();
+        EXPECT_EQ(plan.failure->code, each.code);
+        EXPECT_EQ(plan.failure->message, each.message);
+    }
+}
+
+TEST_F(OutputFiles, areWrittenWithTheWritersContentAndReportedOneByOne) {
+    image::EepromImage eepromImage = image::filledImage(0x63);
+    eepromImage[1] = 1234;
+    const console::OutputPlan plan = console::planOutputFiles({path("a.csv"), path("a.bin")});
+    ASSERT_FALSE(plan.failure);
+    consoletest::RecordingStreams streams;
+    console::ConsoleText text(streams);
+    EXPECT_EQ(console::writeOutputFiles(text, plan.files, eepromImage), ExitCode::Success);
+    EXPECT_EQ(fileBytes(path("a.csv")), imageFile(path("a.csv"), eepromImage));
+    EXPECT_EQ(fileBytes(path("a.bin")), imageFile(path("a.bin"), eepromImage));
+    EXPECT_EQ(streams.outLines(),
+              QStringList({"Saved " + path("a.csv"), "Saved " + path("a.bin")}));
+}
+
+TEST_F(OutputFiles, speakTheSaveButtonsWordsWhenTheFileCannotBeCreated) {
+    const QString missing = directory.path() + QStringLiteral("/missing/");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {missing + "a.bin", missing + "a.bin: Invalid filename."},
+        {missing + "a.hex", missing + "a.hex: Invalid filename."},
+        {missing + "a.csv", missing + "a.csv: Cannot create file \"" + missing +
+                                "a.csv\". No such file or directory."},
+    };
+    for (const auto& each : cases) {
+        const std::optional<console::CommandFailure> failure = console::writeImageFile(
+            each.path, image::formatFromPath(each.path).value(), image::filledImage(0));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code, ExitCode::SaveFailed);
+        EXPECT_EQ(failure->message, each.message);
+    }
+}
+
+TEST_F(OutputFiles, neverReplaceAFileThatAppearedAfterTheCheck) {
+    const console::OutputPlan plan = console::planOutputFiles({path("late.hex")});
+    ASSERT_FALSE(plan.failure);
+    ASSERT_TRUE(makeFile(path("late.hex"), "someone else's"));
+    const std::optional<console::CommandFailure> failure =
+        console::writeImageFile(path("late.hex"), image::ImageFormat::Hex, image::filledImage(0));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, ExitCode::FileExists);
+    EXPECT_EQ(fileBytes(path("late.hex")), QByteArray("someone else's"));
+}
+
+} // namespace

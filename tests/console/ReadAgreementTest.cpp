@@ -1,0 +1,65 @@
+// --verify's rule: an address is settled once its newest value equals an earlier one.
+#include "ReadAgreement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint32 kAddress = 0xF123;
+constexpr std::size_t kIndex = kAddress - image::kFirstAddress;
+
+// Reads `values` at kAddress one after the other; every other address gives
+// 7 at each read.
+console::ReadAgreement readsOf(const QList<qint32>& values) {
+    image::EepromImage read = image::filledImage(7);
+    read[kIndex] = values.first();
+    console::ReadAgreement agreement(read);
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        read[kIndex] = values[i];
+        QList<qint32> addresses{kAddress};
+        if (i == 1) {
+            addresses.clear();
+            for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
+                addresses.append(address);
+        }
+        agreement.addRead(addresses, read);
+    }
+    return agreement;
+}
+
+TEST(ReadAgreement, settlesAnAddressWhenItsNewestValueEqualsAnEarlierOne) {
+    const struct {
+        QList<qint32> values;
+        bool settled;
+    } cases[] = {
+        {{5}, false},         {{5, 5}, true},     {{5, 6}, false},
+        {{5, 6, 6}, true},    {{5, 6, 5}, true},  {{5, 6, 7}, false},
+        {{5, 6, 7, 6}, true}, {{999, 999}, true}, {{-1, 255}, false},
+    };
+    for (const auto& each : cases) {
+        const console::ReadAgreement agreement = readsOf(each.values);
+        const QList<qint32> unsettled = agreement.unsettled();
+        EXPECT_EQ(unsettled.contains(kAddress), !each.settled) << each.values.size() << " reads";
+        EXPECT_EQ(agreement.valuesOf(kAddress), each.values);
+        EXPECT_EQ(agreement.image()[kIndex], each.values.last());
+    }
+}
+
+TEST(ReadAgreement, afterTheFirstReadNothingIsSettled) {
+    const console::ReadAgreement agreement(image::filledImage(3));
+    EXPECT_EQ(agreement.unsettled().size(), image::kImageSize);
+}
+
+TEST(ReadAgreement, aReadOfSomeAddressesLeavesTheOthersAsTheyWere) {
+    image::EepromImage first = image::filledImage(1);
+    console::ReadAgreement agreement(first);
+    image::EepromImage again = image::filledImage(999);
+    again[0] = 1;
+    agreement.addRead({image::kFirstAddress}, again);
+    EXPECT_EQ(agreement.valuesOf(image::kFirstAddress), QList<qint32>({1, 1}));
+    EXPECT_EQ(agreement.valuesOf(image::kFirstAddress + 1), QList<qint32>{1});
+    EXPECT_EQ(agreement.unsettled().size(), image::kImageSize - 1);
+    EXPECT_EQ(agreement.unsettled().first(), image::kFirstAddress + 1);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// Progress and what the console prints: a terminal's redrawn line, a pipe's
+// plain lines, the passes repeated and the time left.
+#include "ReadProgress.h"
+#include "ConsoleText.h"
+#include "RecordingStreams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using consoletest::RecordingStreams;
+
+TEST(ConsoleText, putsResultsOnStandardOutputAndNotesOnStandardError) {
+    RecordingStreams streams;
+    console::ConsoleText text(streams);
+    text.result(QStringLiteral("Saved a.bin"));
+    text.note(QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
+    EXPECT_EQ(streams.out(), QByteArray("Saved a.bin\n"));
+    EXPECT_EQ(streams.err(),
+              QByteArray("Could not find GPIB devices\nPlease, check it and try again.\n"));
+}
+
+TEST(ConsoleText, onATerminalRedrawsTheProgressLineAndEndsItBeforeAnythingElse) {
+    RecordingStreams streams(true);
+    console::ConsoleText text(streams);
+    text.progress(QStringLiteral("Reading: 1 %"));
+    text.progress(QStringLiteral("Reading: 2 %"));
+    text.result(QStringLiteral("Saved a.bin"));
+    text.note(QStringLiteral("done"));
+    EXPECT_EQ(streams.err(), QByteArray("\rReading: 1 %\x1b[K\rReading: 2 %\x1b[K\ndone\n"));
+    EXPECT_EQ(streams.out(), QByteArray("Saved a.bin\n"));
+}
+
+TEST(ReadProgress, printsALineAtEveryFivePercentWhenNotOnATerminal) {
+    RecordingStreams streams;
+    console::ConsoleText text(streams);
+    console::ReadProgress progress(text);
+    progress.start(QStringLiteral("Reading"), 40);
+    for (qint32 address = 0xF000; address < 0xF000 + 40; ++address)
+        progress.passStarted(address);
+    progress.finish();
+    // 40 addresses: every second one is 5 % further on.
+    const QStringList lines = streams.errLines();
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.at(0),
+              QStringLiteral("Reading: 0 % at F000, 0 passes repeated, about 10 s left"));
+    EXPECT_EQ(lines.at(1),
+              QStringLiteral("Reading: 5 % at F002, 0 passes repeated, about 9 s left"));
+    EXPECT_EQ(lines.at(19),
+              QStringLiteral("Reading: 95 % at F026, 0 passes repeated, about 0 s left"));
+    EXPECT_EQ(lines.at(20), QStringLiteral("Reading: 100 %, 40 addresses, 0 passes repeated"));
+}
+
+TEST(ReadProgress, countsPassesThatAskForTheSameAddressAgain) {
+    RecordingStreams streams(true);
+    console::ConsoleText text(streams);
+    console::ReadProgress progress(text);
+    progress.start(QStringLiteral("Verifying"), 2048);
+    for (qint32 address : {0xF000, 0xF000, 0xF001, 0xF002, 0xF002, 0xF002})
+        progress.passStarted(address);
+    EXPECT_EQ(progress.repeatedPasses(), 3);
+    EXPECT_EQ(progress.passesOnCurrentAddress(), 3);
+    EXPECT_EQ(progress.currentAddress(), 0xF002);
+    // Two addresses done of 2048: 2046 passes of 250 ms left, 511.5 s.
+    EXPECT_TRUE(streams.err().endsWith(
+        "\rVerifying: 0 % at F002, 3 passes repeated, about 8 min 31 s left\x1b[K"));
+    progress.start(QStringLiteral("Reading again"), 3);
+    EXPECT_EQ(progress.repeatedPasses(), 0);
+    EXPECT_FALSE(progress.currentAddress());
+}
+
+TEST(ReadProgress, writesDurationsInMinutesAndSeconds) {
+    using std::chrono::seconds;
+    EXPECT_EQ(console::durationText(seconds(0)), QStringLiteral("0 s"));
+    EXPECT_EQ(console::durationText(seconds(59)), QStringLiteral("59 s"));
+    EXPECT_EQ(console::durationText(seconds(60)), QStringLiteral("1 min"));
+    EXPECT_EQ(console::durationText(seconds(512)), QStringLiteral("8 min 32 s"));
+}
+
+} // namespace
