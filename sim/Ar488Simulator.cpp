@@ -1,6 +1,6 @@
 #include "Ar488Simulator.h"
 
-#include "SpecFirmware.h"
+#include "OriginalFirmware.h"
 #include "StockFirmware.h"
 
 #include <algorithm>
@@ -11,8 +11,8 @@ namespace sim {
 namespace {
 
 std::unique_ptr<Firmware> makeFirmware(const SimConfig& config) {
-    if (config.adapterFirmware == AdapterFirmware::Spec)
-        return std::make_unique<SpecFirmware>(config);
+    if (config.adapterFirmware == AdapterFirmware::Original)
+        return std::make_unique<OriginalFirmware>(config);
     return std::make_unique<StockFirmware>(config);
 }
 

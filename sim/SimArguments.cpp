@@ -20,7 +20,7 @@ constexpr int kLastBusAddress = 30;
 template <typename T> using Names = std::vector<std::pair<const char*, T>>;
 
 const Names<AdapterFirmware> kFirmwareNames = {
-    {"spec", AdapterFirmware::Spec},
+    {"spec", AdapterFirmware::Original},
     {"0.53", AdapterFirmware::Stock053},
     {"0.51", AdapterFirmware::Stock051},
 };
@@ -129,7 +129,8 @@ QList<QCommandLineOption> optionList() {
     return {
         {QStringLiteral("help"), QStringLiteral("Show this help.")},
         {QStringLiteral("firmware"),
-         QStringLiteral("The adapter's firmware: %1 (spec). spec answers a bare \"++fndl\" with "
+         QStringLiteral("The adapter's firmware: %1 (spec). spec, the original one, answers a bare "
+                        "\"++fndl\" with "
                         "the instrument's address and hands over one reply per \"++read\"; "
                         "0.53 is the stock firmware 0.52.17 and later (\"++fndl all\" "
                         "searches, \"++auto 1\" reads after each command, reads wait out a read "
@@ -138,13 +139,13 @@ QList<QCommandLineOption> optionList() {
              .arg(nameList(kFirmwareNames)),
          QStringLiteral("NAME")},
         {QStringLiteral("latency"),
-         QStringLiteral("Answer MS milliseconds after a command (%1; spec firmware only: the "
+         QStringLiteral("Answer MS milliseconds after a command (%1; original firmware only: the "
                         "stock firmware keeps its own measured times).")
              .arg(kDefaultLatency.count()),
          QStringLiteral("MS")},
         {QStringLiteral("address"),
          QStringLiteral("The instrument's GPIB address, answered to a bare \"++fndl\" by the "
-                        "spec firmware (%1).")
+                        "original firmware (%1).")
              .arg(kDefaultGpibAddress),
          QStringLiteral("N")},
         {QStringLiteral("instrument-firmware"),
@@ -163,7 +164,7 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("instrument"),
          QStringLiteral("What the instrument sends when the stock firmware reads it again "
                         "without a new command: %1 (repeat). repeat sends its last message "
-                        "again, once has nothing, so the read waits out its time-out. The spec "
+                        "again, once has nothing, so the read waits out its time-out. The original "
                         "firmware hands each reply over once.")
              .arg(nameList(kSecondReadNames)),
          QStringLiteral("BEHAVIOUR")},
@@ -178,7 +179,7 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("absent"),
          QStringLiteral("No instrument on the bus: nothing answers \"VN\" or \"PE\"; with no "
                         "--listeners either, the stock firmware's transfers wait out their "
-                        "time-outs and the spec firmware's \"++fndl\" answers \"Transmit "
+                        "time-outs and the original firmware's \"++fndl\" answers \"Transmit "
                         "failed!\".")},
         {QStringLiteral("reply-shape"),
          QStringLiteral("Send EEPROM value replies in this shape: %1 (plain). The late line "
@@ -196,7 +197,7 @@ QList<QCommandLineOption> optionList() {
              .arg(kDefaultSplitGap.count()),
          QStringLiteral("MS")},
         {QStringLiteral("transmit-failed"),
-         QStringLiteral("Fault: answer \"Transmit failed!\" to \"++fndl\" (spec firmware).")},
+         QStringLiteral("Fault: answer \"Transmit failed!\" to \"++fndl\" (original firmware).")},
         {QStringLiteral("drop-every"), QStringLiteral("Fault: answer every Nth read with nothing."),
          QStringLiteral("N")},
         {QStringLiteral("garbage-every"),

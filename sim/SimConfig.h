@@ -24,16 +24,17 @@ constexpr quint64 kDefaultSeed = 2955;
 constexpr int kDefaultGpibAddress = 6;
 constexpr int kDefaultFirmwareVersion = 213;
 constexpr int kDefaultFloodBytes = 100 * 1024;
-// What the stock firmware answers to "++ver"; the Spec firmware answers the first.
+// What the stock firmware answers to "++ver"; the original firmware answers the first.
 inline const QByteArray kVersionLine053 = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025";
 inline const QByteArray kVersionLine051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022";
 
 // Which firmware the adapter runs.
 enum class AdapterFirmware {
-    // The adapter this program was first written for: answers a bare "++fndl"
-    // with the instrument's address, hands over the instrument's reply on
-    // "++read", accepts anything else without a word. The default.
-    Spec,
+    // The adapter this program was first written for ("--firmware spec"):
+    // answers a bare "++fndl" with the instrument's address, hands over the
+    // instrument's reply on "++read", accepts anything else without a word.
+    // The default.
+    Original,
     // The stock AR488 firmware 0.52.17 and later, as 0.53.04 behaves.
     Stock053,
     // The stock AR488 firmware before "++fndl" existed, as 0.51.09 behaves.
@@ -50,12 +51,12 @@ enum class SecondRead {
 // Counts ("every N", "after N") are of EEPROM reads: EEPROM values the adapter
 // reads from the instrument and passes on.
 struct SimConfig {
-    AdapterFirmware adapterFirmware = AdapterFirmware::Spec;
-    // How long the Spec firmware takes to answer; the stock firmware answers in
+    AdapterFirmware adapterFirmware = AdapterFirmware::Original;
+    // How long the original firmware takes to answer; the stock firmware answers in
     // the times measured on it.
     std::chrono::milliseconds latency = kDefaultLatency;
     // The instrument's primary address: answered to a bare "++fndl" by the
-    // Spec firmware (any integer, so that out-of-range answers can be
+    // original firmware (any integer, so that out-of-range answers can be
     // tried), found by the stock firmware's search.
     int gpibAddress = kDefaultGpibAddress;
     // Answered to "VN".
@@ -65,8 +66,8 @@ struct SimConfig {
     // Answered to "++ver", followed by CR LF; by default the firmware's own.
     std::optional<QByteArray> versionLine;
 
-    // The instrument and its bus, as the stock firmware sees them. The Spec
-    // firmware hands each reply over once, as soon as it is asked.
+    // The instrument and its bus, as the stock firmware sees them. The
+    // original firmware hands each reply over once, as soon as it is asked.
     SecondRead secondRead = SecondRead::Repeat;
     // How long the instrument needs after a command before it can answer.
     std::chrono::milliseconds replyDelay{0};

@@ -45,8 +45,8 @@ struct Setting {
     int max;
 };
 
-// A value outside its range is not taken (how the firmware answers it is not
-// recorded; here it answers nothing).
+// The ranges the firmware documents. A value outside its range is not taken
+// (how the firmware answers it is not recorded; here it answers nothing).
 const Setting kSettings[] = {
     {"++eor", &StockFirmware::Settings::endOfRecord, 0, 7},
     {"++auto", &StockFirmware::Settings::autoRead, 0, 3},

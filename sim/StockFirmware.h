@@ -24,7 +24,8 @@ public:
     void restart() override;
     std::optional<int> lastAddress() const override { return m_lastAddress; }
 
-    // The firmware's default, and what a read waits for a reply after a restart.
+    // How long a read waits for a reply until "++read_tmo_ms" sets it: the
+    // firmware's default, measured on the stock firmware (basics.jsonl).
     static constexpr std::chrono::milliseconds kDefaultReadTimeOut{1200};
 
     // What "++eor", "++auto", "++addr" and "++read_tmo_ms" set; a restart

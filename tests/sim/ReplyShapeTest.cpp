@@ -1,6 +1,6 @@
 // Odd but legal shapes of the EEPROM value replies, for watching the program
-// cope. The reply to "PE61442" (255) goes 5 ms after "++read" in the Spec
-// firmware's default latency.
+// cope. The reply to "PE61442" (255) goes 5 ms after "++read" in the
+// original firmware's default latency.
 
 #include "SimulatorExchange.h"
 

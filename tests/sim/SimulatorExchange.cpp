@@ -30,7 +30,7 @@ std::vector<Output> run(sim::Ar488Simulator& simulator, const std::vector<Step>&
                         qint64 untilMs) {
     // Only the stock firmware wakes to take up held commands, which may send nothing.
     const bool wakesMaySendNothing =
-        simulator.config().adapterFirmware != sim::AdapterFirmware::Spec;
+        simulator.config().adapterFirmware != sim::AdapterFirmware::Original;
     std::vector<Output> outputs;
     auto step = steps.begin();
     for (qint64 now = 0; now <= untilMs; ++now) {

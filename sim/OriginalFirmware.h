@@ -11,9 +11,9 @@ namespace sim {
 // once, `latency` later: a bare "++fndl" with the instrument's address, "++read"
 // with the instrument's reply (each reply once; a newer command replaces it).
 // Anything else is accepted without a word.
-class SpecFirmware : public Firmware {
+class OriginalFirmware : public Firmware {
 public:
-    explicit SpecFirmware(const SimConfig& config);
+    explicit OriginalFirmware(const SimConfig& config);
 
     void receive(const QByteArray& bytes, qint64 nowMs, SerialSide& out) override;
     void advanceTo(qint64, SerialSide&) override {}

@@ -1,4 +1,4 @@
-#include "SpecFirmware.h"
+#include "OriginalFirmware.h"
 
 #include "Decimal.h"
 
@@ -6,7 +6,7 @@
 
 namespace sim {
 
-SpecFirmware::SpecFirmware(const SimConfig& config)
+OriginalFirmware::OriginalFirmware(const SimConfig& config)
     : m_instrument(config)
     , m_latency(config.latency)
     , m_versionLine(config.versionLine.value_or(kVersionLine053))
@@ -14,7 +14,7 @@ SpecFirmware::SpecFirmware(const SimConfig& config)
     , m_searchFails(config.transmitFailed || !config.instrumentPresent)
     , m_instrumentPresent(config.instrumentPresent) {}
 
-void SpecFirmware::receive(const QByteArray& bytes, qint64 nowMs, SerialSide& out) {
+void OriginalFirmware::receive(const QByteArray& bytes, qint64 nowMs, SerialSide& out) {
     for (const char c : bytes) {
         const auto line = m_line.take(c);
         if (line && out.acceptCommand())
@@ -22,12 +22,12 @@ void SpecFirmware::receive(const QByteArray& bytes, qint64 nowMs, SerialSide& ou
     }
 }
 
-void SpecFirmware::restart() {
+void OriginalFirmware::restart() {
     m_line.clear();
     m_lastAddress.reset();
 }
 
-void SpecFirmware::execute(const QByteArray& command, qint64 nowMs, SerialSide& out) {
+void OriginalFirmware::execute(const QByteArray& command, qint64 nowMs, SerialSide& out) {
     const qint64 dueMs = nowMs + m_latency.count();
     const int blank = command.indexOf(' ');
     const QByteArray word = blank < 0 ? command : command.left(blank);
