@@ -80,15 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleRig::devicePath(),
                     ExitCode::NoGpibDevice,
                     {QStringLiteral("Could not find GPIB devices"), kCheckIt}},
-        FailureCase{"adapterCannotSearch",
-                    {},
-                    [](ConsoleRig& rig) {
-                        rig.channel.answerInstead("++fndl", "Unrecognized command\r\n");
-                    },
-                    ConsoleRig::devicePath(),
-                    ExitCode::NoGpibDevice,
-                    {QStringLiteral("This adapter cannot search the GPIB bus: give the "
-                                    "instrument's GPIB address with --address N (1 to 30).")}},
+        FailureCase{
+            "adapterCannotSearch",
+            [](sim::SimConfig& config) { config.adapterFirmware = sim::AdapterFirmware::Stock051; },
+            {},
+            ConsoleRig::devicePath(),
+            ExitCode::NoGpibDevice,
+            {QStringLiteral("This adapter cannot search the GPIB bus: give the "
+                            "instrument's GPIB address with --address N (1 to 30).")}},
         FailureCase{"noPositiveFirmwareVersion",
                     [](sim::SimConfig& config) { config.firmwareVersion = 0; },
                     {},

@@ -89,10 +89,10 @@ TEST_F(ConsoleRead, countsThePassesAnInstrumentMadeItRepeat) {
     EXPECT_EQ(fileBytes(path("image.csv")), imageFile(path("image.csv"), rig.instrumentImage()));
 }
 
-TEST_F(ConsoleRead, withAnAddressSkipsTheSearchAndAddressesThatDevice) {
-    ConsoleRig rig;
-    // An adapter without a search: only the address given can lead on.
-    rig.channel.answerInstead("++fndl", "Unrecognized command\r\n");
+TEST_F(ConsoleRead, withAnAddressSkipsTheSearchOfAnAdapterThatCannotSearch) {
+    sim::SimConfig stock051;
+    stock051.adapterFirmware = sim::AdapterFirmware::Stock051;
+    ConsoleRig rig(stock051);
     QStringList arguments = readCommand({path("image.bin")});
     arguments << QStringLiteral("--address") << QStringLiteral("6");
     ASSERT_EQ(rig.run(arguments), ExitCode::Success);
@@ -102,6 +102,19 @@ TEST_F(ConsoleRead, withAnAddressSkipsTheSearchAndAddressesThatDevice) {
     ASSERT_GE(addressed, 0);
     EXPECT_LT(addressed, wire.indexOf("VN\r\n"));
     EXPECT_EQ(fileBytes(path("image.bin")), imageFile(path("image.bin"), rig.instrumentImage()));
+}
+
+TEST_F(ConsoleRead, searchesAndReadsThroughTheStockFirmware) {
+    sim::SimConfig stock053;
+    stock053.adapterFirmware = sim::AdapterFirmware::Stock053;
+    stock053.otherListeners = {12};
+    ConsoleRig rig(stock053);
+    ASSERT_EQ(rig.run(readCommand({path("image.hex")})), ExitCode::Success);
+    EXPECT_EQ(fileBytes(path("image.hex")), imageFile(path("image.hex"), rig.instrumentImage()));
+    const QStringList err = rig.streams.errLines();
+    EXPECT_TRUE(err.contains(QStringLiteral(
+        "GPIB devices found: 6, 12; the first is used (--address N picks another).")))
+        << err.mid(0, 5).join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ConsoleRead, redrawsOneProgressLineOnATerminal) {

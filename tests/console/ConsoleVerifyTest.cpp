@@ -71,6 +71,20 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
         EXPECT_TRUE(err.contains(expected)) << expected.toStdString();
 }
 
+TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
+    sim::SimConfig garbling;
+    garbling.garbageEvery = 50;
+    ConsoleRig garbled(garbling);
+    const QString output = path("image.csv");
+    ASSERT_EQ(garbled.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                    QStringLiteral("-o"), output})),
+              ExitCode::Success);
+    EXPECT_EQ(fileBytes(output), imageFile(output, garbled.instrumentImage()));
+    EXPECT_EQ(garbled.passes(), 2 * image::kImageSize + garbled.adapter.counters().repliesGarbled);
+    EXPECT_TRUE(garbled.streams.errLines().contains(QStringLiteral(
+        "Verified: every address gave the same value twice (0 read more than twice).")));
+}
+
 TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
     const int reads = console::ReadSequencer::kMostReadsOfAnAddress;
     QStringList values;

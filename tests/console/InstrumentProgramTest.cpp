@@ -54,6 +54,7 @@ protected:
 struct FailureCase {
     const char* name;
     void (*configure)(sim::SimConfig&);
+    QStringList extraArguments;
     ExitCode exit;
     QString message;
 };
@@ -66,7 +67,7 @@ TEST_P(InstrumentProgramFailure, endsWithTheWindowsWordsItsExitCodeAndNoFile) {
     GetParam().configure(config);
     startSimulator(config);
     const QString output = path("image.bin");
-    ProgramRun run(readTo(output));
+    ProgramRun run(readTo(output) + GetParam().extraArguments);
     EXPECT_EQ(run.exitCode(), code(GetParam().exit));
     EXPECT_EQ(run.errLines().mid(run.errLines().size() - 2),
               QStringList({GetParam().message, QStringLiteral("Please, check it and try again.")}))
@@ -77,14 +78,22 @@ TEST_P(InstrumentProgramFailure, endsWithTheWindowsWordsItsExitCodeAndNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instrument, InstrumentProgramFailure,
-    testing::Values(
-        FailureCase{"noAdapterAnswer", [](sim::SimConfig& config) { config.silent = true; },
-                    ExitCode::NoAdapter, QStringLiteral("Could not connect with AR488.")},
-        FailureCase{"noDeviceFound", [](sim::SimConfig& config) { config.transmitFailed = true; },
-                    ExitCode::NoGpibDevice, QStringLiteral("Could not find GPIB devices")},
-        FailureCase{"instrumentGivesNoVersion",
-                    [](sim::SimConfig& config) { config.firmwareVersion = 0; }, ExitCode::NotA2955,
-                    QStringLiteral("Could not find 2955 device")}),
+    testing::Values(FailureCase{"noAdapterAnswer",
+                                [](sim::SimConfig& config) { config.silent = true; },
+                                {},
+                                ExitCode::NoAdapter,
+                                QStringLiteral("Could not connect with AR488.")},
+                    FailureCase{"noDeviceFound",
+                                [](sim::SimConfig& config) { config.instrumentPresent = false; },
+                                {},
+                                ExitCode::NoGpibDevice,
+                                QStringLiteral("Could not find GPIB devices")},
+                    // The address given leads past the search to a device that stays silent.
+                    FailureCase{"silentInstrumentIsNoA2955",
+                                [](sim::SimConfig& config) { config.instrumentPresent = false; },
+                                {QStringLiteral("--address"), QStringLiteral("6")},
+                                ExitCode::NotA2955,
+                                QStringLiteral("Could not find 2955 device")}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(InstrumentProgram, aPortThatCannotBeOpenedSaysSoAndWhy) {
