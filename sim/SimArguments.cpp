@@ -20,7 +20,7 @@ constexpr int kLastBusAddress = 30;
 template <typename T> using Names = std::vector<std::pair<const char*, T>>;
 
 const Names<AdapterFirmware> kFirmwareNames = {
-    {"spec", AdapterFirmware::Original},
+    {"original", AdapterFirmware::Original},
     {"0.53", AdapterFirmware::Stock053},
     {"0.51", AdapterFirmware::Stock051},
 };
@@ -129,7 +129,8 @@ QList<QCommandLineOption> optionList() {
     return {
         {QStringLiteral("help"), QStringLiteral("Show this help.")},
         {QStringLiteral("firmware"),
-         QStringLiteral("The adapter's firmware: %1 (spec). spec, the original one, answers a bare "
+         QStringLiteral("The adapter's firmware: %1 (original). original, the one this program was "
+                        "first written for, answers a bare "
                         "\"++fndl\" with "
                         "the instrument's address and hands over one reply per \"++read\"; "
                         "0.53 is the stock firmware 0.52.17 and later (\"++fndl all\" "

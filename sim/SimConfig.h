@@ -30,7 +30,7 @@ inline const QByteArray kVersionLine051 = "AR488 GPIB controller, ver. 0.51.09, 
 
 // Which firmware the adapter runs.
 enum class AdapterFirmware {
-    // The adapter this program was first written for ("--firmware spec"):
+    // The adapter this program was first written for ("--firmware original"):
     // answers a bare "++fndl" with the instrument's address, hands over the
     // instrument's reply on "++read", accepts anything else without a word.
     // The default.

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "++ver\r\n++fndl all\r\n",
                              kVersion051 + "Unrecognized command\r\n"},
                     FlagCase{"firmwareOriginal",
-                             {QStringLiteral("--firmware"), QStringLiteral("spec")},
+                             {QStringLiteral("--firmware"), QStringLiteral("original")},
                              "++fndl\r\n",
                              "6\r\n"},
                     FlagCase{"instrumentRepeat",
@@ -288,7 +288,7 @@ TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
     // The names each choice takes, however the lines wrap.
     const QByteArray text = help.out.simplified();
     for (const char* names :
-         {"spec, 0.53, 0.51", "repeat, once",
+         {"original, 0.53, 0.51", "repeat, once",
           "plain, no-line-end, line-end-first, late-line-end, next-pass-line-end, "
           "nul-before-line-end, nul-after-line-end, lf-only, cr-only, two-replies, split"})
         EXPECT_TRUE(text.contains(names)) << names;
