@@ -3,10 +3,12 @@
 // then clicks Open, Search, "Marconi 2955 ?" and "Read EEPROM" like a person,
 // closes the end message as soon as it shows, and measures the read: its time
 // against the floor, the period between "PE" commands from the simulator's
-// chunk log, CPU, wake-ups and memory. The same read on simulated time comes
-// last. It prints one Markdown table, a row per read. bench/run-benchmark.sh
-// starts the simulator and runs this.
+// chunk log, CPU, wake-ups and memory. With --console, the program's
+// command-line read follows in a process of its own. The same read on
+// simulated time comes last. It prints one Markdown table, a row per read.
+// bench/run-benchmark.sh starts the simulator and runs this.
 
+#include "ConsoleRead.h"
 #include "Failure.h"
 #include "PollingRuntime.h"
 #include "QtRuntime.h"
@@ -64,7 +66,11 @@ int main(int argc, char** argv) {
         QStringLiteral("N"));
     const QCommandLineOption waitsOnlyOption(
         QStringLiteral("waits-only"), QStringLiteral("Time the paced waits only, with no read."));
-    parser.addOptions({deviceOption, logOption, waitsOption, waitsOnlyOption});
+    const QCommandLineOption consoleOption(
+        QStringLiteral("console"),
+        QStringLiteral("Also read through this marconi-eeprom's command line."),
+        QStringLiteral("PROGRAM"));
+    parser.addOptions({deviceOption, logOption, waitsOption, waitsOnlyOption, consoleOption});
     parser.process(app);
     const bool waitsOnly = parser.isSet(waitsOnlyOption);
     if (!waitsOnly && (!parser.isSet(deviceOption) || !parser.isSet(logOption)))
@@ -90,6 +96,9 @@ int main(int argc, char** argv) {
                  measure(polling).cells(), false);
     table.addRow(QStringLiteral("Window, wait woken by events and its deadline"),
                  measure(eventDriven).cells(), true);
+    if (!waitsOnly && parser.isSet(consoleOption))
+        table.addRow(QStringLiteral("Command line (marconi-eeprom read), its own process"),
+                     bench::consoleReadRow(parser.value(consoleOption), simulator).cells(), true);
     if (!waitsOnly) {
         table.addRow(QStringLiteral("Simulated time (LinkRig)"), bench::simulatedReadRow().cells(),
                      true);

@@ -2,9 +2,10 @@
 # Builds the program in its own build tree, starts ar488-sim on a
 # pseudo-terminal with its chunk log, reads the whole EEPROM through the real
 # window twice, once with each design of the paced wait (the 1 ms polling of
-# before, and the wait woken by events and its deadline), and prints the
-# results as one Markdown table with the date and the machine. A read takes
-# about nine minutes, the whole run about twenty. No test runs this.
+# before, and the wait woken by events and its deadline), then once through
+# the program's command line, and prints the results as one Markdown table
+# with the date and the machine. A read takes about nine minutes, the whole
+# run about half an hour. No test runs this.
 #
 #   BENCH_PLATFORM=xvfb (default) runs the window on Xvfb through the xcb
 #   platform; BENCH_PLATFORM=offscreen uses Qt's offscreen platform.
@@ -33,7 +34,7 @@ fi
 echo "Building in $build ..." >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target read-benchmark ar488-sim >&2
+cmake --build "$build" --target read-benchmark ar488-sim marconi-eeprom >&2
 
 work=$(mktemp -d)
 simPid=
@@ -69,10 +70,11 @@ cpuModel=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//'
 echo "Read benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "Machine: $(nproc) cores, ${cpuModel:-unknown CPU}, Linux $(uname -r), Qt $qtVersion;" \
   "ar488-sim on $device, latency $latencyMs ms"
-echo "Reading through the real window twice (about twenty minutes) ..." >&2
+echo "Reading through the real window twice and the command line once (about half an hour) ..." >&2
 echo
 
-benchmark=("$build/bench/read-benchmark" --device "$device" --sim-log "$work/chunks.log")
+benchmark=("$build/bench/read-benchmark" --device "$device" --sim-log "$work/chunks.log"
+  --console "$build/app/marconi-eeprom")
 status=0
 if [ "$platform" = xvfb ]; then
   BENCH_XVFB=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "${benchmark[@]}" ||
