@@ -104,6 +104,7 @@ private:
     void addressReply(const QByteArray& block, const QByteArray& blockText);
     void listReply(const QByteArray& block);
     void listenersFound(const QList<qint32>& addresses);
+    void noListenersFound();
     void setAdapterReadTimeout();
     void acceptAddress(qint32 value);
     void addressTypedDevice();

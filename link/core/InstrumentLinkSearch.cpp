@@ -58,6 +58,9 @@ void InstrumentLink::btnSearchGPIBClick() {
 void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blockText) {
     if (blockText.contains("Transmit failed")) {
         m_vars.deviceReady = false;
+        // Stock firmware says so when nobody at all answers its search.
+        if (m_listPending)
+            noListenersFound();
         return;
     }
     if (m_listPending) {
@@ -108,15 +111,19 @@ void InstrumentLink::listReply(const QByteArray& block) {
             return;
         }
         if (line.trimmed().isEmpty()) {
-            m_listPending = false;
-            m_searchPending = false;
-            timeOutWith(
-                QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
+            noListenersFound();
             return;
         }
     }
     if (m_listReply.size() > kMaxListReply)
         m_listReply.clear();
+}
+
+void InstrumentLink::noListenersFound() {
+    m_listPending = false;
+    m_listReply.clear();
+    m_searchPending = false;
+    timeOutWith(QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
 }
 
 void InstrumentLink::listenersFound(const QList<qint32>& addresses) {

@@ -133,10 +133,10 @@ struct ShapeCase {
     int every;
 };
 
-class ReplyShapes : public ::testing::TestWithParam<ShapeCase> {};
+class ShapedReplies : public ::testing::TestWithParam<ShapeCase> {};
 
 // However a reply is cut or padded, it lands at its own address and nowhere else.
-TEST_P(ReplyShapes, neverGlueShiftOrStallTheRead) {
+TEST_P(ShapedReplies, neverGlueShiftOrStallTheRead) {
     sim::SimConfig config;
     config.replyShape = GetParam().shape;
     config.replyShapeEvery = GetParam().every;
@@ -170,7 +170,7 @@ std::vector<ShapeCase> everyShapeEveryReplyAndOneInSeven() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ReplyShapes,
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapedReplies,
                          ::testing::ValuesIn(everyShapeEveryReplyAndOneInSeven()),
                          [](const ::testing::TestParamInfo<ShapeCase>& info) {
                              return info.param.name;

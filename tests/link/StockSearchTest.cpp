@@ -80,6 +80,14 @@ TEST_F(StockSearch, anEmptyListSaysAtOnceThatNoDeviceWasFound) {
     EXPECT_EQ(rig.view.boxes().size(), 1);
 }
 
+TEST_F(StockSearch, aSearchThatNobodyAnswersSaysSoAtOnce) {
+    missingParameter();
+    reply("Transmit failed!\r\n\r\n");
+    EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kSearchTimeOut});
+    EXPECT_FALSE(rig.link.variables().deviceReady);
+    EXPECT_FALSE(rig.timeOut.isActive());
+}
+
 TEST_F(StockSearch, noListAtAllEndsInTheSearchTimeOut) {
     missingParameter();
     rig.scheduler.runFor(6000);
