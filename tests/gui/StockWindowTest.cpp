@@ -1,0 +1,121 @@
+// The real window with the stock AR488 firmware on the simulator's
+// pseudo-terminal: the search through "++fndl all", the address typed by
+// hand for firmware that cannot search, and a reopened Arduino that resets.
+#include "FaultWindow.h"
+#include "TestWaits.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using guitest::kFaultPatience;
+using guitest::waitUntil;
+using namespace std::chrono_literals;
+
+// A read of this many addresses takes a few seconds.
+constexpr int kAddressesToRead = 12;
+// Often enough to catch the read at the address the test waits for.
+constexpr std::chrono::milliseconds kScriptStep{10};
+// Longer than the 5.5 s the link counts as silence.
+constexpr std::chrono::milliseconds kSittingReady{6500};
+// An Arduino Uno spends about this long in its bootloader after the port opens.
+constexpr std::chrono::milliseconds kBootloader{1500};
+
+sim::SimConfig stock(sim::AdapterFirmware firmware) {
+    sim::SimConfig config;
+    config.adapterFirmware = firmware;
+    config.secondRead = sim::SecondRead::Once;
+    return config;
+}
+
+class StockWindow : public guitest::FaultWindow {
+protected:
+    QComboBox* devices() const { return find<QComboBox>("cbDevices"); }
+};
+
+TEST_F(StockWindow, firmware053ListsTheBusAndReadsTheInstrumentsBytes) {
+    startAdapter(stock(sim::AdapterFirmware::Stock053));
+    openToAdapterReady();
+    searchAndIdentify();
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Listing GPIB listeners...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Set addr. GPIB to 6")));
+    EXPECT_EQ(devices()->currentText(), QStringLiteral("6"));
+
+    // The window closes after a few addresses: the read stops there.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (addressesRead() >= kAddressesToRead)
+            window->close();
+    });
+    closer.start(kScriptStep);
+    click("btnRead");
+    const int read = addressesRead();
+    EXPECT_GE(read, kAddressesToRead);
+    expectImageRead(read);
+}
+
+TEST_F(StockWindow, twoListenersAreOfferedInGpibDevices) {
+    sim::SimConfig config = stock(sim::AdapterFirmware::Stock053);
+    config.otherListeners = {12};
+    startAdapter(config);
+    openToAdapterReady();
+    searchAndIdentify();
+    ASSERT_EQ(devices()->count(), 2);
+    EXPECT_EQ(devices()->itemText(0), QStringLiteral("6"));
+    EXPECT_EQ(devices()->itemText(1), QStringLiteral("12"));
+    EXPECT_EQ(devices()->currentText(), QStringLiteral("6"));
+}
+
+TEST_F(StockWindow, firmware051TakesTheAddressTypedIntoGpibDevices) {
+    startAdapter(stock(sim::AdapterFirmware::Stock051));
+    openToAdapterReady();
+    click("btnSearchGPIB");
+    ASSERT_TRUE(waitUntil(
+        [&] { return logLines().last().startsWith(QStringLiteral("This adapter cannot search")); },
+        kFaultPatience));
+
+    devices()->lineEdit()->selectAll();
+    QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
+    ASSERT_TRUE(find("btnIs2955")->isEnabled());
+    click("btnIs2955");
+    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Set addr. GPIB to 6")));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(StockWindow, typingAnAddressWithoutASearchEnablesTheIdentification) {
+    startAdapter(stock(sim::AdapterFirmware::Stock053));
+    openToAdapterReady();
+    ASSERT_FALSE(find("btnIs2955")->isEnabled());
+    devices()->lineEdit()->selectAll();
+    QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
+    ASSERT_TRUE(find("btnIs2955")->isEnabled());
+    click("btnIs2955");
+    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+}
+
+TEST_F(StockWindow, aReopenAfterSittingReadyWaitsForAnArduinoThatResets) {
+    sim::SimConfig config = stock(sim::AdapterFirmware::Stock053);
+    config.resetOnOpen = kBootloader;
+    startAdapter(config);
+    openToAdapterReady();
+    searchAndIdentify();
+    // Sitting ready with the event loop running, as a person reads the window.
+    QTest::qWait(static_cast<int>(kSittingReady.count()));
+    ASSERT_GT(window->link().variables().timeoutTicks, InstrumentLink::kTimeoutTickLimit);
+
+    click("btnOpen"); // Close
+    openToAdapterReady();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Close"));
+}
+
+} // namespace
