@@ -1,6 +1,7 @@
 // Feeds the link arbitrary received blocks, at arbitrary times, in every
-// state a session passes through, with clicks in between; checks that the
-// state machine stays within its states and the read within its image.
+// state a session passes through, with clicks and addresses typed in between;
+// checks that the state machine stays within its states and the read within
+// its image.
 #include "LinkRig.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -12,6 +13,7 @@ namespace {
 constexpr int kMaxBlocks = 16;
 constexpr int kMaxBlockBytes = 3000;
 constexpr qint64 kMaxGapMs = 700;
+constexpr int kMaxTypedChars = 8;
 
 bool validState(LinkState state) {
     switch (state) {
@@ -83,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at, QByteArray::fromStdString(in.ConsumeRandomLengthString(kMaxBlockBytes)));
         if (in.ConsumeBool())
             rig.clickAt(at + in.ConsumeIntegralInRange<qint64>(0, 100), pickButton(in));
+        if (in.ConsumeBool()) {
+            const QString typed =
+                QString::fromLatin1(in.ConsumeRandomLengthString(kMaxTypedChars).c_str());
+            rig.scheduler.at(at + in.ConsumeIntegralInRange<qint64>(0, 100),
+                             [&rig, typed] { rig.typeDevices(typed); });
+        }
     }
     rig.scheduler.at(at + 300, [&rig] { rig.link.requestClose(); });
     if (in.ConsumeBool())
