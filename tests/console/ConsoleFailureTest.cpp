@@ -119,8 +119,8 @@ protected:
 
 TEST_F(ConsoleStop, ctrlCDuringTheReadEndsThePassUnderWayClosesThePortAndWritesNothing) {
     // Well into the read, which starts about a second in.
-    constexpr qint64 kInterruptAtMs = 20'000;
-    rig.interruptAt(kInterruptAtMs);
+    constexpr std::chrono::seconds kInterruptAt{20};
+    rig.interruptAt(kInterruptAt);
     const QString output = path("image.bin");
 
     EXPECT_EQ(rig.run(readTo(output)), ExitCode::Interrupted);
@@ -132,7 +132,8 @@ TEST_F(ConsoleStop, ctrlCDuringTheReadEndsThePassUnderWayClosesThePortAndWritesN
     EXPECT_GT(rig.passes(), 10);
     EXPECT_LT(rig.passes(), image::kImageSize);
     // Stopped within the pass that was under way.
-    EXPECT_LT(rig.scheduler.now(), kInterruptAtMs + 2 * console::ReadProgress::kPassTime.count());
+    const std::chrono::milliseconds stopped{rig.scheduler.now()};
+    EXPECT_LT(stopped, kInterruptAt + 2 * console::ReadProgress::kPassTime);
 }
 
 TEST_F(ConsoleStop, anOutputFileThatExistsIsRefusedBeforeThePortIsOpened) {
@@ -156,7 +157,9 @@ TEST_F(ConsoleStop, aNameWithoutAFormIsAUsageErrorBeforeThePortIsOpened) {
 TEST_F(ConsoleStop, aFileThatAppearsDuringTheReadIsLeftAloneAndTheOthersAreWritten) {
     const QString appearing = path("appearing.bin");
     const QString other = path("other.hex");
-    rig.at(100'000, [&] { makeFile(appearing, "someone else's"); });
+    // A little over three minutes into the read of eight and a half.
+    constexpr std::chrono::seconds kAppearsAt{200};
+    rig.at(kAppearsAt, [&] { makeFile(appearing, "someone else's"); });
 
     EXPECT_EQ(rig.run({QStringLiteral("read"), QStringLiteral("--port"), ConsoleRig::devicePath(),
                        QStringLiteral("-o"), appearing, QStringLiteral("-o"), other}),

@@ -7,9 +7,10 @@
 namespace consoletest {
 
 namespace {
-// Longer than any session: a read of 2048 passes that each took the 3 s a
+// Longer than any session: a read of 2048 passes that each took as long as a
 // pass may last, twice over for --verify. A session still running then hangs.
-constexpr qint64 kSessionLimitMs = 2 * 2048LL * 3000;
+constexpr std::chrono::milliseconds kSessionLimit =
+    2 * image::kImageSize * InstrumentLink::kPassDeadline;
 } // namespace
 
 QString ConsoleRig::devicePath() {
@@ -34,7 +35,8 @@ console::ExitCode ConsoleRig::run(const QStringList& arguments) {
                                         std::move(onImage));
         m_session = &session;
         session.start();
-        scheduler.runUntil([&session] { return session.exitCode().has_value(); }, kSessionLimitMs);
+        scheduler.runUntil([&session] { return session.exitCode().has_value(); },
+                           kSessionLimit.count());
         m_session = nullptr;
         if (!session.exitCode()) {
             ADD_FAILURE() << "the session never ended";
@@ -45,7 +47,7 @@ console::ExitCode ConsoleRig::run(const QStringList& arguments) {
     return console::runCommand(text, parsed.request, onInstrument);
 }
 
-void ConsoleRig::interruptAt(qint64 time) {
+void ConsoleRig::interruptAt(std::chrono::milliseconds time) {
     at(time, [this] {
         if (m_session)
             m_session->interrupt();

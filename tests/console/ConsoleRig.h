@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace consoletest {
@@ -31,9 +32,11 @@ public:
     // program does; an instrument session runs until it ends.
     console::ExitCode run(const QStringList& arguments);
     // While a session runs: what happens at `time` of simulated time.
-    void at(qint64 time, std::function<void()> event) { scheduler.at(time, std::move(event)); }
+    void at(std::chrono::milliseconds time, std::function<void()> event) {
+        scheduler.at(time.count(), std::move(event));
+    }
     // Ctrl+C, at `time`.
-    void interruptAt(qint64 time);
+    void interruptAt(std::chrono::milliseconds time);
 
     // The bytes written to the adapter, in order.
     QByteArray wire() const { return line.wire(); }
