@@ -30,9 +30,13 @@ CommandLine::Outcome CommandLine::parse(const QStringList& arguments) {
     if (m_parser.isSet(m_versionOption))
         return Outcome::ShowVersion;
     if (!m_parser.positionalArguments().isEmpty()) {
-        m_errorText = QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
-                          .arg(m_parser.positionalArguments().constFirst());
-        return Outcome::Fail;
+        m_errorText =
+            QCoreApplication::translate(
+                "CommandLine",
+                "'%1' is no command: the commands are read, verify, compare and "
+                "convert, and the window takes --port TEXT.\nTry 'marconi-eeprom --help'.")
+                .arg(m_parser.positionalArguments().constFirst());
+        return Outcome::UnknownCommand;
     }
     return Outcome::Run;
 }

@@ -13,7 +13,8 @@ class TMain;
 // no application object, so --help works without a display.
 class CommandLine {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Fail };
+    // UnknownCommand: a word that is no command, answered before any display is needed.
+    enum class Outcome { Run, ShowHelp, ShowVersion, UnknownCommand, Fail };
 
     CommandLine();
 

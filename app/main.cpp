@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "ConsoleCommandLine.h"
 #include "ConsoleMain.h"
+#include "ExitCode.h"
 #include "TMain.h"
 
 #include <QApplication>
@@ -36,6 +37,11 @@ int main(int argc, char* argv[]) {
         const QCoreApplication console(argc, argv);
         early.printAndExit();
     }
+    // A mistyped command must not start the window, which needs a display.
+    if (earlyOutcome == CommandLine::Outcome::UnknownCommand) {
+        std::fprintf(stderr, "%s\n", qPrintable(early.errorText()));
+        return static_cast<int>(console::ExitCode::Usage);
+    }
 
     // QApplication takes its own options (-platform, -style...) out of the
     // arguments; what is left must be ours.
@@ -49,9 +55,10 @@ int main(int argc, char* argv[]) {
     case CommandLine::Outcome::ShowHelp:
     case CommandLine::Outcome::ShowVersion:
         commandLine.printAndExit();
+    case CommandLine::Outcome::UnknownCommand:
     case CommandLine::Outcome::Fail:
         std::fprintf(stderr, "%s\n", qPrintable(commandLine.errorText()));
-        return 1;
+        return static_cast<int>(console::ExitCode::Usage);
     }
 
     TMain window;

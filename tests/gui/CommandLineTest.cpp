@@ -32,7 +32,8 @@ TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersion) {
         {{"marconi-eeprom", "--version"}, Outcome::ShowVersion, std::nullopt},
         {{"marconi-eeprom", "--port"}, Outcome::Fail, std::nullopt},
         {{"marconi-eeprom", "--baud", "9600"}, Outcome::Fail, std::nullopt},
-        {{"marconi-eeprom", "/dev/ttyUSB0"}, Outcome::Fail, std::nullopt},
+        {{"marconi-eeprom", "/dev/ttyUSB0"}, Outcome::UnknownCommand, std::nullopt},
+        {{"marconi-eeprom", "reed"}, Outcome::UnknownCommand, std::nullopt},
     };
     for (const ParseCase& parseCase : cases) {
         SCOPED_TRACE(parseCase.arguments.join(QLatin1Char(' ')).toStdString());
@@ -41,7 +42,7 @@ TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersion) {
         if (parseCase.outcome == Outcome::Run) {
             EXPECT_EQ(commandLine.portText(), parseCase.port);
         }
-        if (parseCase.outcome == Outcome::Fail) {
+        if (parseCase.outcome == Outcome::Fail || parseCase.outcome == Outcome::UnknownCommand) {
             EXPECT_FALSE(commandLine.errorText().isEmpty());
         }
     }
