@@ -16,6 +16,9 @@ inline sim::SimConfig scriptedAdapter() {
     return config;
 }
 
+inline const QString kSearchTimeOut =
+    QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again.");
+
 inline const QByteArray kAdapterAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
 
 // The writes whose bytes are exactly `bytes`, in order.

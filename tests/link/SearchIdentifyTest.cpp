@@ -4,12 +4,11 @@
 
 namespace {
 
+using linktest::kSearchTimeOut;
 using linktest::scriptedAdapter;
 using linktest::writesOf;
 using Kind = RecordingView::BoxKind;
 
-const QString kSearchTimeOut =
-    QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again.");
 const QString kIdentifyTimeOut =
     QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again.");
 

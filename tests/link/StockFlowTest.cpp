@@ -13,14 +13,12 @@
 
 namespace {
 
+using linktest::kSearchTimeOut;
 using Kind = RecordingView::BoxKind;
 using sim::AdapterFirmware;
 using sim::ReplyShape;
 using sim::SecondRead;
 using std::chrono::milliseconds;
-
-const QString kSearchTimeOut =
-    QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again.");
 
 // Open, search, identify and read as a person does; an adapter that cannot
 // search gets the instrument's address typed in.

@@ -6,12 +6,11 @@
 
 namespace {
 
+using linktest::kSearchTimeOut;
 using linktest::scriptedAdapter;
 using linktest::SearchUnderWay;
 using Kind = RecordingView::BoxKind;
 
-const QString kSearchTimeOut =
-    QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again.");
 const QString kCannotSearch =
     QStringLiteral("This adapter cannot search the GPIB bus. Type the instrument's GPIB address "
                    "(1 to 30) into GPIB Devices and click Marconi 2955 ?");
