@@ -41,6 +41,9 @@ QtWakeUp::~QtWakeUp() {
 }
 
 void QtWakeUp::wakeAt(Clock::time_point when) {
+    if (when == m_setFor)
+        return;
+    m_setFor = when;
 #ifdef Q_OS_LINUX
     if (m_timerFd >= 0) {
         const auto sinceBoot = when.time_since_epoch();

@@ -28,4 +28,7 @@ private:
     int m_timerFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_timer;
+    // What the wake-up is set for: a wait that an event woke asks for the
+    // same time again, and nothing needs to change then.
+    Clock::time_point m_setFor;
 };

@@ -4,6 +4,7 @@
 #include "WaitPumping.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QList>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -140,6 +141,68 @@ INSTANTIATE_TEST_SUITE_P(Sources, QtWaitPumpingArrival,
                          [](const ::testing::TestParamInfo<Arrival>& info) {
                              return info.param == Arrival::PostedEvent ? "aPostedEvent"
                                                                        : "aReadableDescriptor";
+                         });
+
+// The link pauses inside handlers of every kind of event: a timer tick, a
+// posted event (a click), the serial port's readable descriptor. The wake-up
+// at the end of the pause reaches it in each of them.
+enum class Handler { TimerTick, PostedEvent, ReadableDescriptor };
+
+class QtWaitPumpingInsideAHandler : public ::testing::TestWithParam<Handler> {};
+
+TEST_P(QtWaitPumpingInsideAHandler, endsAtItsTimeWokenByItsOwnWakeUp) {
+    constexpr auto kPause = 20ms;
+    // Wakes the loop if the pause's own wake-up never comes.
+    constexpr auto kRescue = 10s;
+    // A real timer's tick: a single shot of 0 ms would post an event instead.
+    constexpr auto kTickDue = 1ms;
+    QtRuntime runtime;
+    bool ended = false;
+    bool rescued = false;
+    Clock::duration took{};
+    const auto pauseInHandler = [&] {
+        const Clock::time_point start = Clock::now();
+        WaitPumping(runtime, msOf(kPause));
+        took = Clock::now() - start;
+        ended = true;
+    };
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] { rescued = !ended; });
+    rescue.start(kRescue);
+    WatchedPipe pipe(pauseInHandler);
+    switch (GetParam()) {
+    case Handler::TimerTick:
+        QTimer::singleShot(kTickDue, Qt::PreciseTimer, pauseInHandler);
+        break;
+    case Handler::PostedEvent:
+        QMetaObject::invokeMethod(QCoreApplication::instance(), pauseInHandler,
+                                  Qt::QueuedConnection);
+        break;
+    case Handler::ReadableDescriptor:
+        pipe.write();
+        break;
+    }
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    EXPECT_FALSE(rescued);
+    EXPECT_GE(took, kPause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, QtWaitPumpingInsideAHandler,
+                         ::testing::Values(Handler::TimerTick, Handler::PostedEvent,
+                                           Handler::ReadableDescriptor),
+                         [](const ::testing::TestParamInfo<Handler>& info) {
+                             switch (info.param) {
+                             case Handler::TimerTick:
+                                 return "aTimerTick";
+                             case Handler::PostedEvent:
+                                 return "aPostedEvent";
+                             case Handler::ReadableDescriptor:
+                                 break;
+                             }
+                             return "aReadableDescriptor";
                          });
 
 TEST(QtWaitPumping, aWaitOfZeroOrLessStillDispatchesEveryPendingEventInOrder) {
