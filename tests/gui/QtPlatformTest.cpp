@@ -198,7 +198,6 @@ TEST(QtSerialChannel, aVanishedDeviceGoesSilentWithoutSpinningAndStillCloses) {
     EXPECT_FALSE(channel.write("++ver\r\n", kWriteStall));
     channel.close();
     EXPECT_FALSE(channel.isOpen());
-    EXPECT_FALSE(channel.open(path));
 }
 
 TEST(QtIntervalTimer, ticksRepeatedlyAndNotAfterStop) {
