@@ -2,6 +2,9 @@
 #include "ConsoleCommandLine.h"
 #include "ConsoleMain.h"
 #include "ExitCode.h"
+#include "LinkSession.h"
+#include "PortName.h"
+#include "QtLinkPlatform.h"
 #include "TMain.h"
 
 #include <QApplication>
@@ -61,7 +64,9 @@ int main(int argc, char* argv[]) {
         return static_cast<int>(console::ExitCode::Usage);
     }
 
-    TMain window;
+    QtLinkPlatform platform;
+    LinkSession session(platform, ports::initialPortName());
+    TMain window(session);
     commandLine.applyTo(window);
     window.show();
     return application.exec();

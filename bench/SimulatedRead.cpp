@@ -25,7 +25,7 @@ ReadRow simulatedReadRow() {
     const double simulatedSeconds =
         static_cast<double>(rig.scheduler.now() - simulatedStart) / 1000;
     int bytesRight = 0;
-    const image::EepromImage& read = rig.link.eepromImage();
+    const image::EepromImage& read = rig.link.document().values();
     for (int i = 0; i < image::kImageSize; ++i)
         bytesRight += read[static_cast<std::size_t>(i)] ==
                       static_cast<qint32>(static_cast<quint8>(rig.adapter.image()[i]));

@@ -3,7 +3,10 @@
 #include "BoxCatcher.h"
 #include "Failure.h"
 #include "InstrumentLink.h"
+#include "LinkSession.h"
 #include "MachineUsage.h"
+#include "PortName.h"
+#include "QtLinkPlatform.h"
 #include "SimConfig.h"
 #include "SimImage.h"
 #include "TMain.h"
@@ -74,15 +77,21 @@ void clickEnabled(QPushButton* button) {
     button->click();
 }
 
-// The window on `runtime`, shown; no port list, the device is typed in.
-std::unique_ptr<TMain> shownWindow(Runtime& runtime) {
-    auto window = std::make_unique<TMain>([](QList<ports::PortEntry>&) {}, nullptr, &runtime);
-    window->show();
-    if (!waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
-                   kStepLimit))
-        fail(QStringLiteral("the window was never shown"));
-    return window;
-}
+// The window over a session that pauses on `runtime`, shown; no port list,
+// the device is typed in.
+struct ShownWindow {
+    explicit ShownWindow(Runtime& runtime)
+        : platform(&runtime) {
+        window.show();
+        if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                       kStepLimit))
+            fail(QStringLiteral("the window was never shown"));
+    }
+
+    QtLinkPlatform platform;
+    LinkSession session{platform, ports::initialPortName()};
+    TMain window{session, [](QList<ports::PortEntry>&) {}};
+};
 
 // The paced wait with nothing else to do.
 QList<WaitOvershoot> measurePacedWaits(Runtime& runtime, int waitsEach) {
@@ -110,13 +119,14 @@ void bringToInstrumentReady(TMain& window, const BoxCatcher& boxes, const QStrin
 
     window.setPortText(device);
     clickEnabled(btnOpen);
-    if (!waitUntil([&] { return state() == AdapterReady; }, kStepLimit))
+    if (!waitUntil([&] { return state() == LinkState::AdapterReady; }, kStepLimit))
         fail(QStringLiteral("the adapter handshake did not end on %1").arg(device), &boxes);
     clickEnabled(btnSearchGPIB);
     if (!waitUntil([&] { return btnIs2955->isEnabled(); }, kStepLimit))
         fail(QStringLiteral("the search found no device"), &boxes);
     clickEnabled(btnIs2955);
-    if (!waitUntil([&] { return state() == InstrumentReady && btnRead->isEnabled(); }, kStepLimit))
+    if (!waitUntil([&] { return state() == LinkState::InstrumentReady && btnRead->isEnabled(); },
+                   kStepLimit))
         fail(QStringLiteral("the identification did not end"), &boxes);
     if (!boxes.boxes().isEmpty())
         fail(QStringLiteral("a box was shown before the read"), &boxes);
@@ -158,7 +168,7 @@ ReadUsage clickRead(TMain& window, const BoxCatcher& boxes) {
 
 int bytesRight(const TMain& window) {
     const QByteArray expected = sim::generateImage(sim::kDefaultSeed);
-    const image::EepromImage& read = window.link().eepromImage();
+    const image::EepromImage& read = window.link().document().values();
     int right = 0;
     for (int i = 0; i < image::kImageSize; ++i)
         right += read[static_cast<std::size_t>(i)] ==
@@ -169,8 +179,9 @@ int bytesRight(const TMain& window) {
 } // namespace
 
 ReadRow windowReadRow(Runtime& runtime, const SimulatorSide& simulator, int waitsEach) {
-    const std::unique_ptr<TMain> window = shownWindow(runtime);
-    BoxCatcher boxes(window.get());
+    ShownWindow shown(runtime);
+    TMain* window = &shown.window;
+    BoxCatcher boxes(window);
     ReadRow row;
     setWaitOvershoots(row, measurePacedWaits(runtime, waitsEach));
 
@@ -180,7 +191,7 @@ ReadRow windowReadRow(Runtime& runtime, const SimulatorSide& simulator, int wait
     resetPeakResident();
     const qint64 peakBefore = peakResidentBytes();
     const ReadUsage usage = clickRead(*window, boxes);
-    if (window->link().variables().linkState != Idle ||
+    if (window->link().variables().linkState != LinkState::Idle ||
         !control<QPushButton>(*window, "btnSaveBin")->isEnabled())
         fail(QStringLiteral("the window is not ready to save after the read"), &boxes);
     const qint64 peakAfter = peakResidentBytes();
@@ -205,7 +216,7 @@ ReadRow windowReadRow(Runtime& runtime, const SimulatorSide& simulator, int wait
 }
 
 ReadRow pacedWaitRow(Runtime& runtime, int waitsEach) {
-    const std::unique_ptr<TMain> window = shownWindow(runtime);
+    const ShownWindow shown(runtime);
     ReadRow row;
     setWaitOvershoots(row, measurePacedWaits(runtime, waitsEach));
     return row;

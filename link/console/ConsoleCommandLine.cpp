@@ -1,5 +1,6 @@
 #include "ConsoleCommandLine.h"
 
+#include "GpibAddress.h"
 #include "PortName.h"
 
 #include <QCommandLineParser>
@@ -7,10 +8,6 @@
 namespace console {
 
 namespace {
-
-// GPIB primary addresses a device can have.
-constexpr int kFirstGpibAddress = 1;
-constexpr int kLastGpibAddress = 30;
 
 // What each command takes.
 struct CommandRule {
@@ -87,10 +84,10 @@ QString optionError(const CommandRule& rule, const QCommandLineParser& parser,
     if (parser.isSet(options.address)) {
         bool isNumber = false;
         const int address = parser.value(options.address).toInt(&isNumber);
-        if (!isNumber || address < kFirstGpibAddress || address > kLastGpibAddress)
+        if (!isNumber || !gpib::isPrimaryAddress(address))
             return QStringLiteral("--address takes a GPIB address from %1 to %2, not \"%3\".")
-                .arg(kFirstGpibAddress)
-                .arg(kLastGpibAddress)
+                .arg(gpib::kFirstAddress)
+                .arg(gpib::kLastAddress)
                 .arg(parser.value(options.address));
     }
     return {};

@@ -1,8 +1,10 @@
 #include "QtSession.h"
 
-#include "ConsoleSession.h"
+#include "InstrumentRun.h"
 #include "InterruptNotifier.h"
-#include "QtConsolePlatform.h"
+#include "LinkSession.h"
+#include "PortName.h"
+#include "QtLinkPlatform.h"
 
 #include <QEventLoop>
 
@@ -10,15 +12,17 @@ namespace console {
 
 ExitCode runQtSession(ConsoleText& text, const QString& portText, const ReadOptions& options,
                       ImageHandler onImage) {
-    QtConsolePlatform platform;
-    ConsoleSession session(platform, text, portText, options, std::move(onImage));
+    QtLinkPlatform platform;
+    LinkSession session(platform, ports::initialPortName());
+    InstrumentRun run(session, text, {portText, ports::portNameFromText(portText)}, options,
+                      std::move(onImage));
     QEventLoop loop;
-    session.setOnFinished([&loop] { loop.quit(); });
-    const InterruptNotifier interrupt([&session] { session.interrupt(); });
-    session.start();
-    if (!session.exitCode())
+    run.setOnFinished([&loop] { loop.quit(); });
+    const InterruptNotifier interrupt([&run] { run.interrupt(); });
+    run.start();
+    if (!run.exitCode())
         loop.exec();
-    return *session.exitCode();
+    return *run.exitCode();
 }
 
 } // namespace console

@@ -6,29 +6,20 @@ namespace console {
 
 namespace {
 
-// Enough to hold the adapter's version line many times over.
-constexpr qsizetype kMaxAdapterAnswer = 256;
-const QString kAdapterName = QStringLiteral("AR488 GPIB");
-
 constexpr int kMostPassesWithoutValue =
     static_cast<int>(ReadSequencer::kGiveUpWithoutValue / ReadProgress::kPassTime);
 
-// The link's error boxes and the exit status each one means.
-struct BoxExit {
-    QString textStart;
-    ExitCode code;
-};
-const BoxExit kBoxExits[] = {
-    {QStringLiteral("Could not connect to serial port."), ExitCode::PortNotOpened},
-    {QStringLiteral("Could not connect with AR488."), ExitCode::NoAdapter},
-    {QStringLiteral("Could not find GPIB devices"), ExitCode::NoGpibDevice},
-    {QStringLiteral("Could not find 2955 device"), ExitCode::NotA2955},
-};
-
-ExitCode exitCodeForBox(const QString& text) {
-    for (const BoxExit& box : kBoxExits) {
-        if (text.startsWith(box.textStart))
-            return box.code;
+// The exit status each failure of the link means.
+ExitCode exitCodeFor(LinkFailure::Kind kind) {
+    switch (kind) {
+    case LinkFailure::Kind::PortNotOpened:
+        return ExitCode::PortNotOpened;
+    case LinkFailure::Kind::NoAdapter:
+        return ExitCode::NoAdapter;
+    case LinkFailure::Kind::NoGpibDevice:
+        return ExitCode::NoGpibDevice;
+    case LinkFailure::Kind::NotA2955:
+        return ExitCode::NotA2955;
     }
     return ExitCode::ReadFailed;
 }
@@ -76,15 +67,15 @@ void ReadSequencer::advance() {
         post(&ReadSequencer::openStep);
         return;
     case Stage::Opening:
-        if (state == AdapterReady)
+        if (state == LinkState::AdapterReady)
             post(m_options.gpibAddress ? &ReadSequencer::identifyStep : &ReadSequencer::searchStep);
         return;
     case Stage::Searching:
-        if (state == AdapterReady && m_deviceAddressed)
+        if (state == LinkState::AdapterReady && m_deviceAddressed)
             post(&ReadSequencer::identifyStep);
         return;
     case Stage::Identifying:
-        if (state == InstrumentReady)
+        if (state == LinkState::InstrumentReady)
             post(&ReadSequencer::readStep);
         return;
     case Stage::Verifying:
@@ -128,16 +119,16 @@ void ReadSequencer::readStep() {
     m_stage = Stage::Reading;
     m_progress.start(QStringLiteral("Reading"), image::kImageSize);
     m_link.btnReadClick();
-    if (m_interrupted || !m_link.imageComplete()) {
+    if (m_interrupted || !m_link.document().complete()) {
         readStopped();
         return;
     }
     m_progress.finish();
     if (!m_options.verifyTwice) {
-        m_outcome = m_onImage(m_link.eepromImage());
+        m_outcome = m_onImage(m_link.document().values());
         return;
     }
-    m_agreement = std::make_unique<ReadAgreement>(m_link.eepromImage());
+    m_agreement = std::make_unique<ReadAgreement>(m_link.document().values());
     m_readsDone = 1;
     m_stage = Stage::Verifying;
 }
@@ -213,29 +204,25 @@ void ReadSequencer::fail(ExitCode code, const QString& message) {
     m_outcome = code;
 }
 
-void ReadSequencer::blockReceived(const QString& text) {
-    if (m_stage != Stage::Opening)
-        return;
-    m_adapterAnswer += text;
-    if (m_adapterAnswer.size() > kMaxAdapterAnswer)
-        m_adapterAnswer.remove(0, m_adapterAnswer.size() - kMaxAdapterAnswer);
+void ReadSequencer::adapterFound(const QByteArray& answer, qint32) {
+    const qsizetype name = answer.indexOf("AR488 GPIB");
+    m_text.note(QStringLiteral("Adapter: ") + QString::fromLatin1(answer.mid(name).trimmed()));
 }
 
-void ReadSequencer::adapterAnswered() {
-    const qsizetype name = m_adapterAnswer.indexOf(kAdapterName);
-    m_text.note(QStringLiteral("Adapter: ") + m_adapterAnswer.mid(name).trimmed());
-    m_adapterAnswer.clear();
-}
-
-void ReadSequencer::deviceAddressed(int address) {
+void ReadSequencer::deviceAddressed(qint32 address) {
     m_deviceAddressed = true;
     m_text.note(QStringLiteral("GPIB address: %1").arg(address));
 }
 
-void ReadSequencer::devicesListed(const QStringList& addresses) {
+void ReadSequencer::listenersFound(const QList<qint32>& addresses) {
+    if (addresses.size() < 2)
+        return;
+    QStringList texts;
+    for (qint32 address : addresses)
+        texts.append(QString::number(address));
     m_text.note(QStringLiteral("GPIB devices found: %1; the first is used (--address N picks "
                                "another).")
-                    .arg(addresses.join(QStringLiteral(", "))));
+                    .arg(texts.join(QStringLiteral(", "))));
 }
 
 void ReadSequencer::searchUnavailable() {
@@ -244,8 +231,8 @@ void ReadSequencer::searchUnavailable() {
                         "address with --address N (1 to 30)."));
 }
 
-void ReadSequencer::firmwareAccepted(const QString& version) {
-    m_text.note(QStringLiteral("Firmware version: ") + version);
+void ReadSequencer::firmwareAccepted(const QByteArray& version) {
+    m_text.note(QStringLiteral("Firmware version: ") + QString::fromLatin1(version));
 }
 
 void ReadSequencer::passStarted(qint32 address) {
@@ -256,15 +243,12 @@ void ReadSequencer::passStarted(qint32 address) {
     }
 }
 
-void ReadSequencer::portOpenFailed(const QString& reason) {
-    m_openFailure = reason;
-}
-
-void ReadSequencer::failed(const QString& text) {
-    QString message = text;
-    if (!m_openFailure.isEmpty())
-        message += QLatin1Char('\n') + m_openFailure;
-    fail(exitCodeForBox(text), message);
+void ReadSequencer::failed(const LinkFailure& failure) {
+    QString message = failure.text;
+    // Which port and why, in the system's words.
+    if (!failure.reason.isEmpty())
+        message += QStringLiteral("\nCould not open %1: %2").arg(failure.device, failure.reason);
+    fail(exitCodeFor(failure.kind), message);
 }
 
 } // namespace console

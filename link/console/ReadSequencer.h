@@ -50,15 +50,24 @@ public:
     // Ctrl+C: a read stops after the address under way; nothing is handed over.
     void interrupt();
 
-    void blockReceived(const QString& text) override;
-    void adapterAnswered() override;
-    void deviceAddressed(int address) override;
-    void devicesListed(const QStringList& addresses) override;
+    // What the console makes of the link's events: the moments a person
+    // watching the window would act on.
+    void portOpened(const PortChoice&) override {}
+    void portClosed() override {}
+    void blockReceived(const QByteArray&) override {}
+    void adapterFound(const QByteArray& answer, qint32 gpibAddress) override;
+    void searchStarted() override {}
+    void listingListeners() override {}
     void searchUnavailable() override;
-    void firmwareAccepted(const QString& version) override;
+    void listenersFound(const QList<qint32>& addresses) override;
+    void deviceAddressed(qint32 address) override;
+    void identificationStarted() override {}
+    void versionReplied(const QByteArray&) override {}
+    void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
-    void portOpenFailed(const QString& reason) override;
-    void failed(const QString& text) override;
+    void valueStored(qint32, qint32) override {}
+    void readComplete() override {}
+    void failed(const LinkFailure& failure) override;
 
 private:
     enum class Stage { Start, Opening, Searching, Identifying, Reading, Verifying };
@@ -89,9 +98,6 @@ private:
     bool m_interrupted = false;
     bool m_gaveUp = false;
     bool m_deviceAddressed = false;
-    // What came while the port was opening, to show the adapter's answer.
-    QString m_adapterAnswer;
-    QString m_openFailure;
     std::unique_ptr<ReadAgreement> m_agreement;
     int m_readsDone = 0;
 };

@@ -1,7 +1,7 @@
 #include "InstrumentLink.h"
 
+#include "AdapterReplies.h"
 #include "BlockText.h"
-#include "PortName.h"
 #include "WaitPumping.h"
 
 namespace {
@@ -20,21 +20,23 @@ constexpr int kMaxVersionRetries = 5;
 constexpr qsizetype kMaxAdapterAnswer = 256;
 
 const QByteArray kVersionQuery = QByteArrayLiteral("\r++ver\r\n");
-const QByteArray kAdapterName = QByteArrayLiteral("AR488 GPIB");
 
 } // namespace
 
-InstrumentLink::InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut,
-                               Runtime& runtime)
-    : m_view(view)
-    , m_cpDrv(cpDrv)
+InstrumentLink::InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime)
+    : m_cpDrv(cpDrv)
     , m_timeOut(timeOut)
     , m_runtime(runtime) {}
 
+void InstrumentLink::attachView(LinkControls& controls, LinkEvents& events) {
+    m_controls = &controls;
+    m_events = &events;
+}
+
 void InstrumentLink::FormCreate() {
-    m_vars.linkState = Idle;
+    m_vars.linkState = LinkState::Idle;
     m_vars.timeoutTicks = 0;
-    m_eepromImage.fill(image::kStartupValue);
+    m_document.values().fill(image::kStartupValue);
 }
 
 void InstrumentLink::requestClose() {
@@ -43,38 +45,35 @@ void InstrumentLink::requestClose() {
 
 void InstrumentLink::btnOpenClick() {
     HandlerScope scope(*this);
-    m_vars.linkState = Idle;
+    m_vars.linkState = LinkState::Idle;
 
     if (m_cpDrv.Connected()) {
-        m_view.clearLog();
+        m_events->portClosed();
         m_cpDrv.Disconnect();
-        m_view.setOpenCaption(kOpenCaption);
+        m_controls->setOpenCaption(kOpenCaption);
         // The save buttons stay: a completed read can be saved until the next starts.
         for (LinkButton button : {LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib})
-            m_view.setButtonEnabled(button, false);
+            m_controls->setButtonEnabled(button, false);
         m_timeOut.stop();
-        m_view.setFirmwareColour(FirmwareColour::Inactive);
-        m_view.setFirmwareCaption(QStringLiteral("Firmware Version"));
-        m_vars.linkState = Idle;
+        m_controls->setFirmwareColour(FirmwareColour::Inactive);
+        m_controls->setFirmwareCaption(QStringLiteral("Firmware Version"));
+        m_vars.linkState = LinkState::Idle;
         return;
     }
 
-    const QString portText = m_view.portText();
-    const std::optional<QString> portName = ports::portNameFromText(portText);
-    if (portName)
-        m_cpDrv.setPortName(*portName);
+    const PortChoice port = m_controls->portChoice();
+    if (port.devicePath)
+        m_cpDrv.setPortName(*port.devicePath);
     if (!m_cpDrv.Connect()) {
-        // The box's text is fixed; the log says which port and why, in the
-        // system's words, so the user knows what to change.
-        const QString reason = m_cpDrv.lastConnectError();
-        if (!reason.isEmpty())
-            m_view.appendLog(QStringLiteral("Could not open ") + m_cpDrv.portName() +
-                             QStringLiteral(": ") + reason);
-        m_view.errorBox(QStringLiteral(
-            "Could not connect to serial port.\r\nPlease, check settings and try again."));
+        // The box's text is fixed; the failure also says which port and why,
+        // in the system's words, so the user knows what to change.
+        m_events->failed({LinkFailure::Kind::PortNotOpened,
+                          QStringLiteral("Could not connect to serial port.\r\nPlease, check "
+                                         "settings and try again."),
+                          m_cpDrv.portName(), m_cpDrv.lastConnectError()});
         return;
     }
-    m_vars.linkState = AwaitingAdapter;
+    m_vars.linkState = LinkState::AwaitingAdapter;
     // The silence is counted from the Open, whatever was counted before it.
     m_vars.timeoutTicks = 0;
     m_versionRetries = 0;
@@ -84,14 +83,14 @@ void InstrumentLink::btnOpenClick() {
     m_readTimeoutLost = false;
     m_searchPending = false;
     m_listPending = false;
-    m_view.setOpenCaption(kCloseCaption);
-    m_view.appendLog(QStringLiteral("Connected to ") + (portName ? portText : QString()));
+    m_controls->setOpenCaption(kCloseCaption);
+    m_events->portOpened(port);
     WaitPumping(kOpenSettle);
     sendVersionQuery();
     m_timeOut.start();
-    m_view.setButtonEnabled(LinkButton::SearchGpib, true);
+    m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     for (LinkButton button : {LinkButton::Is2955, LinkButton::Read})
-        m_view.setButtonEnabled(button, false);
+        m_controls->setButtonEnabled(button, false);
 }
 
 void InstrumentLink::sendVersionQuery() {
@@ -104,19 +103,18 @@ void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     HandlerScope scope(*this);
     const QByteArray block(data, static_cast<qsizetype>(size));
     const QByteArray blockText = BlockText(data, size);
-    m_view.appendLog(QLatin1Char('@') + QString::fromLatin1(blockText) + QLatin1Char('#') +
-                     QString::number(size));
+    m_events->blockReceived(block);
     m_vars.timeoutTicks = 0;
 
     // Each test sees the state the previous branch left; no branch leads to a
     // state tested after it, so a block runs one branch at most.
-    if (m_vars.linkState == Identifying)
+    if (m_vars.linkState == LinkState::Identifying)
         versionReply(blockText);
-    if (m_vars.linkState == AdapterReady)
+    if (m_vars.linkState == LinkState::AdapterReady)
         addressReply(block, blockText);
-    if (m_vars.linkState == AwaitingAdapter)
+    if (m_vars.linkState == LinkState::AwaitingAdapter)
         handshake(blockText);
-    if (m_vars.linkState == ReadingEeprom)
+    if (m_vars.linkState == LinkState::ReadingEeprom)
         valueReply(block);
 }
 
@@ -125,20 +123,21 @@ void InstrumentLink::handshake(const QByteArray& blockText) {
     m_adapterAnswer += blockText;
     if (m_adapterAnswer.size() > kMaxAdapterAnswer)
         m_adapterAnswer.remove(0, m_adapterAnswer.size() - kMaxAdapterAnswer);
-    if (!m_adapterAnswer.contains(kAdapterName))
+    if (!adapter::namesAdapter(m_adapterAnswer))
         return;
+    const QByteArray answer = m_adapterAnswer;
     m_adapterAnswer.clear();
-    m_vars.linkState = AdapterFound;
-    m_view.setButtonEnabled(LinkButton::SearchGpib, true);
-    m_view.setButtonEnabled(LinkButton::Is2955, false);
+    m_vars.linkState = LinkState::AdapterFound;
+    m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
+    m_controls->setButtonEnabled(LinkButton::Is2955, false);
     m_timeOut.stop();
-    m_view.appendLog(QStringLiteral("Send: eor / auto") + QString::number(m_vars.gpibAddress));
+    m_events->adapterFound(answer, m_vars.gpibAddress);
     send(QByteArrayLiteral("++eor 2\r\n"));
     WaitPumping(kCommandSpacing);
     send(QByteArrayLiteral("++auto 1\r\n"));
     WaitPumping(kCommandSpacing);
     setAdapterReadTimeout();
-    m_vars.linkState = AdapterReady;
+    m_vars.linkState = LinkState::AdapterReady;
 }
 
 void InstrumentLink::setAdapterReadTimeout() {
@@ -152,40 +151,43 @@ void InstrumentLink::TimeOutTimer() {
     ++m_vars.timeoutTicks;
     const bool timedOut = m_vars.timeoutTicks > kTimeoutTickLimit;
 
-    if (m_vars.linkState == AwaitingAdapter && timedOut) {
-        m_view.clearLog();
+    if (m_vars.linkState == LinkState::AwaitingAdapter && timedOut) {
         m_cpDrv.Disconnect();
-        m_view.setOpenCaption(kOpenCaption);
+        m_controls->setOpenCaption(kOpenCaption);
         for (LinkButton button : {LinkButton::SearchGpib, LinkButton::Is2955, LinkButton::Read})
-            m_view.setButtonEnabled(button, false);
+            m_controls->setButtonEnabled(button, false);
         timeOutWith(
+            LinkFailure::Kind::NoAdapter,
             QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."));
         return;
     }
     // The port stays open and the state as it is: a late reply still counts.
-    if (m_vars.linkState == AdapterReady && timedOut) {
+    if (m_vars.linkState == LinkState::AdapterReady && timedOut) {
         timeOutWith(
+            LinkFailure::Kind::NoGpibDevice,
             QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
         return;
     }
-    if (m_vars.linkState == Identifying && timedOut) {
+    if (m_vars.linkState == LinkState::Identifying && timedOut) {
         timeOutWith(
+            LinkFailure::Kind::NotA2955,
             QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."));
         return;
     }
     // Asked again only while nothing at all came: a device that answers
     // something else must not be kept talking past the time-out.
-    if (m_vars.linkState == AwaitingAdapter && m_cpDrv.Connected() && !m_blockSinceQuery &&
-        m_versionRetries < kMaxVersionRetries && m_vars.timeoutTicks % kVersionRetryTicks == 0) {
+    if (m_vars.linkState == LinkState::AwaitingAdapter && m_cpDrv.Connected() &&
+        !m_blockSinceQuery && m_versionRetries < kMaxVersionRetries &&
+        m_vars.timeoutTicks % kVersionRetryTicks == 0) {
         ++m_versionRetries;
         sendVersionQuery();
     }
 }
 
-void InstrumentLink::timeOutWith(const QString& message) {
+void InstrumentLink::timeOutWith(LinkFailure::Kind kind, const QString& message) {
     m_timeOut.stop();
     m_vars.timeoutTicks = 0;
-    m_view.errorBox(message);
+    m_events->failed({kind, message, {}, {}});
 }
 
 void InstrumentLink::WaitPumping(std::chrono::milliseconds ms) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "CommPortDriver.h"
-#include "EepromImage.h"
+#include "ImageDocument.h"
 #include "IntervalTimer.h"
+#include "LinkControls.h"
+#include "LinkEvents.h"
 #include "LinkState.h"
-#include "LinkView.h"
 #include "Runtime.h"
 
 #include <QByteArray>
@@ -45,7 +46,11 @@ public:
     // several passes.
     static constexpr std::chrono::milliseconds kAdapterReadTimeout{100};
 
-    InstrumentLink(LinkView& view, CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
+    InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
+
+    // The window (or what stands in for it) whose controls the link sets and
+    // which is told what happens. Must come before the first handler runs.
+    void attachView(LinkControls& controls, LinkEvents& events);
 
     // Start-up: Idle, no ticks counted, every image entry 99.
     void FormCreate();
@@ -75,13 +80,9 @@ public:
     bool busy() const { return m_handlerDepth > 0; }
 
     const LinkVariables& variables() const { return m_vars; }
-    const image::EepromImage& eepromImage() const { return m_eepromImage; }
-    // The image holds a completed read: from its end until the next read starts.
-    bool imageComplete() const { return m_imageComplete; }
-    // A save has put the completed read in a file.
-    void imageSaved() { m_imageSaved = m_imageComplete; }
-    // A completed read that no save has put in a file yet.
-    bool unsavedRead() const { return m_imageComplete && !m_imageSaved; }
+    // The image of the last read, and whether it is complete and saved.
+    const image::ImageDocument& document() const { return m_document; }
+    image::ImageDocument& document() { return m_document; }
 
 private:
     // Counts the handlers under way, so that a close request can wait for them.
@@ -116,18 +117,17 @@ private:
     void takeUnendedReply();
     void storeValue(const QByteArray& reply);
     // Stops the time-out timer, starts the count afresh and tells the user.
-    void timeOutWith(const QString& message);
+    void timeOutWith(LinkFailure::Kind kind, const QString& message);
     void WaitPumping(std::chrono::milliseconds ms);
     void send(const QByteArray& text);
 
-    LinkView& m_view;
+    LinkControls* m_controls = nullptr;
+    LinkEvents* m_events = nullptr;
     CommPortDriver& m_cpDrv;
     IntervalTimer& m_timeOut;
     Runtime& m_runtime;
     LinkVariables m_vars;
-    image::EepromImage m_eepromImage{};
-    bool m_imageComplete = false;
-    bool m_imageSaved = false;
+    image::ImageDocument m_document;
 
     // What came since the last version query, joined, so that an answer cut
     // by a poll is still recognised.
@@ -149,7 +149,7 @@ private:
     bool m_readTimeoutLost = false;
 
     // The read under way: where values go, and the position in its addresses.
-    image::EepromImage* m_readTarget = &m_eepromImage;
+    image::EepromImage* m_readTarget = &m_document.values();
     qsizetype m_readPosition = 0;
     qsizetype m_readCount = 0;
     // The reply text of this pass not yet ended by a line end.

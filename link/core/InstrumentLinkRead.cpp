@@ -31,26 +31,24 @@ QList<qint32> wholeEeprom() {
 
 void InstrumentLink::btnReadClick() {
     HandlerScope scope(*this);
-    if (m_vars.linkState != InstrumentReady || !m_vars.deviceReady)
+    if (m_vars.linkState != LinkState::InstrumentReady || !m_vars.deviceReady)
         return;
-    m_vars.linkState = ReadingEeprom;
-    m_imageComplete = false;
-    m_imageSaved = false;
-    m_eepromImage.fill(image::kMissingValue);
+    m_vars.linkState = LinkState::ReadingEeprom;
+    m_document.startRead();
     for (LinkButton button :
          {LinkButton::Open, LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
           LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
-        m_view.setButtonEnabled(button, false);
-    m_view.setProgress(0);
+        m_controls->setButtonEnabled(button, false);
+    m_controls->setProgress(0);
 
-    if (readPasses(wholeEeprom(), m_eepromImage)) {
-        m_imageComplete = true;
-        m_view.informationMessage(QStringLiteral("EEPROM readed..."));
-        m_view.setProgress(0);
+    if (readPasses(wholeEeprom(), m_document.values())) {
+        m_document.completeRead();
+        m_events->readComplete();
+        m_controls->setProgress(0);
         for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,
                                   LinkButton::SaveCsv, LinkButton::SaveHex})
-            m_view.setButtonEnabled(button, true);
-        m_vars.linkState = Idle;
+            m_controls->setButtonEnabled(button, true);
+        m_vars.linkState = LinkState::Idle;
     } else if (m_closeRequested) {
         // The window is closing: leave the adapter alone and save nothing.
         m_cpDrv.Disconnect();
@@ -59,8 +57,8 @@ void InstrumentLink::btnReadClick() {
 
 std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>& addresses) {
     HandlerScope scope(*this);
-    const bool identified = m_vars.linkState == InstrumentReady && m_vars.deviceReady;
-    const bool afterRead = m_vars.linkState == Idle && m_imageComplete;
+    const bool identified = m_vars.linkState == LinkState::InstrumentReady && m_vars.deviceReady;
+    const bool afterRead = m_vars.linkState == LinkState::Idle && m_document.complete();
     if (!m_cpDrv.Connected() || !(identified || afterRead))
         return std::nullopt;
     for (qint32 address : addresses) {
@@ -68,12 +66,12 @@ std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>&
             return std::nullopt;
     }
     const LinkState before = m_vars.linkState;
-    m_vars.linkState = ReadingEeprom;
+    m_vars.linkState = LinkState::ReadingEeprom;
     image::EepromImage values = image::filledImage(image::kMissingValue);
     const bool complete = readPasses(addresses, values);
     // Unless a Close has ended the link meanwhile, it is back where it was,
     // so that nothing arriving late is taken as a value.
-    if (m_vars.linkState == ReadingEeprom)
+    if (m_vars.linkState == LinkState::ReadingEeprom)
         m_vars.linkState = before;
     if (m_closeRequested)
         m_cpDrv.Disconnect();
@@ -98,7 +96,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         const quint32 elapsed = m_runtime.tickCount() - passStart;
         return elapsed < static_cast<quint32>(kPassDeadline.count());
     };
-    while (m_vars.linkState == ReadingEeprom && m_readPosition < m_readCount &&
+    while (m_vars.linkState == LinkState::ReadingEeprom && m_readPosition < m_readCount &&
            passWithinDeadline() && !m_closeRequested) {
         passStart = m_runtime.tickCount();
         // A reply belongs to the pass that asked for it: nothing left from the
@@ -107,7 +105,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         m_skippingNoise = false;
         const QByteArray command = "PE" + QByteArray::number(m_vars.readAddress) + "\r\n";
         send(command);
-        m_view.appendLog(QString::fromLatin1(command));
+        m_events->passStarted(m_vars.readAddress);
         WaitPumping(kReadCommandPause);
         send(QByteArrayLiteral("++read \r\n"));
         WaitPumping(kReadReplyPause);
@@ -122,7 +120,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     const bool complete = m_readPosition == m_readCount;
     m_passReply.clear();
     // Values arriving after a read that stopped early go to the image.
-    m_readTarget = &m_eepromImage;
+    m_readTarget = &m_document.values();
     return complete;
 }
 
@@ -166,7 +164,8 @@ void InstrumentLink::storeValue(const QByteArray& reply) {
         return;
     (*m_readTarget)[static_cast<std::size_t>(index)] = *value;
     const qsizetype lastPosition = m_readCount - 1;
-    m_view.setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
-                                        : 100);
+    m_controls->setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
+                                             : 100);
     m_vars.valueReceived = true;
+    m_events->valueStored(m_vars.readAddress, *value);
 }

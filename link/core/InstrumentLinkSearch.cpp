@@ -1,42 +1,13 @@
 // Finding the instrument on the GPIB bus and confirming it by its firmware.
 #include "InstrumentLink.h"
 
+#include "AdapterReplies.h"
+#include "GpibAddress.h"
 #include "TryParseInteger.h"
 
-#include <QStringList>
-
 namespace {
-// GPIB primary addresses a device can have.
-constexpr qint32 kFirstGpibAddress = 1;
-constexpr qint32 kLastGpibAddress = 30;
 // Longer than "1,2,...,30" with a secondary address on each.
 constexpr qsizetype kMaxListReply = 256;
-
-bool isGpibAddress(qint32 value) {
-    return value >= kFirstGpibAddress && value <= kLastGpibAddress;
-}
-
-// Stock firmware from 0.52.17 on wants an argument to "++fndl"; earlier
-// firmware has no search at all.
-const QByteArray kMissingParameter = QByteArrayLiteral("Missing parameter");
-const QByteArray kUnrecognizedCommand = QByteArrayLiteral("Unrecognized command");
-
-// "6", "6,12" or "6:96,12": the primary addresses of the listeners found,
-// each once, in the order given. Nothing for an empty line or one that is not
-// such a list.
-QList<qint32> listenerAddresses(const QByteArray& line) {
-    QList<qint32> addresses;
-    if (line.trimmed().isEmpty())
-        return addresses;
-    for (const QByteArray& item : line.split(',')) {
-        const std::optional<qint32> primary = TryParseInteger(item.split(':').first().trimmed());
-        if (!primary || !isGpibAddress(*primary))
-            return {};
-        if (!addresses.contains(*primary))
-            addresses.append(*primary);
-    }
-    return addresses;
-}
 
 QByteArray addressCommand(qint32 address) {
     return "++addr " + QByteArray::number(address) + "\r\n";
@@ -44,19 +15,20 @@ QByteArray addressCommand(qint32 address) {
 } // namespace
 
 void InstrumentLink::btnSearchGPIBClick() {
-    if (m_vars.linkState != AdapterReady)
+    if (m_vars.linkState != LinkState::AdapterReady)
         return;
     send(QByteArrayLiteral("++fndl\r\n"));
     m_searchPending = true;
     m_listPending = false;
-    m_view.appendLog(QStringLiteral("Searching GPIB devices..."));
+    m_events->searchStarted();
     m_vars.timeoutTicks = 0;
     m_timeOut.start();
-    m_view.setButtonEnabled(LinkButton::Is2955, false);
+    m_controls->setButtonEnabled(LinkButton::Is2955, false);
 }
 
 void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blockText) {
-    if (blockText.contains("Transmit failed")) {
+    const adapter::SearchAnswer answer = adapter::searchAnswer(blockText);
+    if (answer == adapter::SearchAnswer::TransmitFailed) {
         m_vars.deviceReady = false;
         // Stock firmware says so when nobody at all answers its search.
         if (m_listPending)
@@ -67,7 +39,7 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         listReply(block);
         return;
     }
-    if (m_searchPending && blockText.contains(kMissingParameter)) {
+    if (m_searchPending && answer == adapter::SearchAnswer::MissingParameter) {
         // The same search with the firmware's own words; it also leaves the
         // adapter's read time-out short until it is set again.
         m_readTimeoutLost = true;
@@ -75,23 +47,21 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         m_listPending = true;
         m_listReply.clear();
         send(QByteArrayLiteral("++fndl all\r\n"));
-        m_view.appendLog(QStringLiteral("Listing GPIB listeners..."));
+        m_events->listingListeners();
         return;
     }
-    if (m_searchPending && blockText.contains(kUnrecognizedCommand)) {
+    if (m_searchPending && answer == adapter::SearchAnswer::Unrecognized) {
         m_searchPending = false;
         m_timeOut.stop();
-        m_view.appendLog(QStringLiteral(
-            "This adapter cannot search the GPIB bus. Type the instrument's GPIB address "
-            "(1 to 30) into GPIB Devices and click Marconi 2955 ?"));
-        m_view.setButtonEnabled(LinkButton::Is2955, true);
+        m_events->searchUnavailable();
+        m_controls->setButtonEnabled(LinkButton::Is2955, true);
         return;
     }
     const std::optional<qint32> value = TryParseInteger(blockText);
     if (!value)
         return;
     m_vars.gpibAddress = *value;
-    if (isGpibAddress(*value))
+    if (gpib::isPrimaryAddress(*value))
         acceptAddress(*value);
 }
 
@@ -105,15 +75,14 @@ void InstrumentLink::listReply(const QByteArray& block) {
             break;
         const QByteArray line = m_listReply.left(lineEnd).replace('\r', QByteArray());
         m_listReply.remove(0, lineEnd + 1);
-        const QList<qint32> addresses = listenerAddresses(line);
-        if (!addresses.isEmpty()) {
-            listenersFound(addresses);
-            return;
-        }
-        if (line.trimmed().isEmpty()) {
+        const std::optional<QList<qint32>> addresses = adapter::listenerList(line);
+        if (!addresses)
+            continue;
+        if (addresses->isEmpty())
             noListenersFound();
-            return;
-        }
+        else
+            listenersFound(*addresses);
+        return;
     }
     if (m_listReply.size() > kMaxListReply)
         m_listReply.clear();
@@ -123,18 +92,14 @@ void InstrumentLink::noListenersFound() {
     m_listPending = false;
     m_listReply.clear();
     m_searchPending = false;
-    timeOutWith(QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
+    timeOutWith(LinkFailure::Kind::NoGpibDevice,
+                QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
 }
 
 void InstrumentLink::listenersFound(const QList<qint32>& addresses) {
     m_listPending = false;
     m_listReply.clear();
-    if (addresses.size() > 1) {
-        QStringList texts;
-        for (qint32 address : addresses)
-            texts.append(QString::number(address));
-        m_view.setDevicesList(texts);
-    }
+    m_events->listenersFound(addresses);
     m_vars.gpibAddress = addresses.first();
     acceptAddress(addresses.first());
 }
@@ -145,32 +110,32 @@ void InstrumentLink::acceptAddress(qint32 value) {
     send(addressCommand(value));
     m_addressedDevice = value;
     m_addressingLost = false;
-    m_view.appendLog(QStringLiteral("Set addr. GPIB to ") + QString::fromLatin1(address));
+    m_events->deviceAddressed(value);
     WaitPumping(kCommandSpacing);
     m_timeOut.stop();
     m_vars.deviceReady = true;
-    m_view.setDevicesText(QString::fromLatin1(address));
-    m_view.setButtonEnabled(LinkButton::Is2955, true);
+    m_controls->setDevicesText(QString::fromLatin1(address));
+    m_controls->setButtonEnabled(LinkButton::Is2955, true);
     m_vars.timeoutTicks = 0;
 }
 
 void InstrumentLink::cbDevicesChange() {
-    if (m_vars.linkState != AdapterReady)
+    if (m_vars.linkState != LinkState::AdapterReady)
         return;
-    const std::optional<qint32> typed = TryParseInteger(m_view.devicesText().toLatin1());
-    if (typed && isGpibAddress(*typed))
-        m_view.setButtonEnabled(LinkButton::Is2955, true);
+    const std::optional<qint32> typed = TryParseInteger(m_controls->devicesText().toLatin1());
+    if (typed && gpib::isPrimaryAddress(*typed))
+        m_controls->setButtonEnabled(LinkButton::Is2955, true);
 }
 
 void InstrumentLink::btnIs2955Click() {
     HandlerScope scope(*this);
-    if (m_vars.linkState != AdapterReady)
+    if (m_vars.linkState != LinkState::AdapterReady)
         return;
     // Set before the first command, so replies during the pauses below are
     // taken as version replies.
-    m_vars.linkState = Identifying;
+    m_vars.linkState = LinkState::Identifying;
     addressTypedDevice();
-    m_view.appendLog(QStringLiteral("Ver.Firm.?"));
+    m_events->identificationStarted();
     send(QByteArrayLiteral("++read\r\n"));
     WaitPumping(kIdentifySpacing);
     send(QByteArrayLiteral("VN\r\n"));
@@ -184,14 +149,15 @@ void InstrumentLink::btnIs2955Click() {
 void InstrumentLink::addressTypedDevice() {
     // The device in GPIB Devices, found or typed, is the one asked; the
     // adapter is told again only when it does not address it already.
-    const std::optional<qint32> shown = TryParseInteger(m_view.devicesText().toLatin1());
-    if (shown && isGpibAddress(*shown) && (*shown != m_addressedDevice || m_addressingLost)) {
+    const std::optional<qint32> shown = TryParseInteger(m_controls->devicesText().toLatin1());
+    if (shown && gpib::isPrimaryAddress(*shown) &&
+        (*shown != m_addressedDevice || m_addressingLost)) {
         m_vars.gpibAddress = *shown;
         m_vars.deviceReady = true;
         send(addressCommand(*shown));
         m_addressedDevice = *shown;
         m_addressingLost = false;
-        m_view.appendLog(QStringLiteral("Set addr. GPIB to ") + QString::number(*shown));
+        m_events->deviceAddressed(*shown);
         WaitPumping(kCommandSpacing);
     }
     if (m_readTimeoutLost)
@@ -202,16 +168,17 @@ void InstrumentLink::versionReply(const QByteArray& blockText) {
     const std::optional<qint32> value = TryParseInteger(blockText);
     if (value)
         m_vars.firmwareVersion = *value;
-    m_view.appendLog(QStringLiteral("Firmware ver.: ") + QString::fromLatin1(blockText));
+    m_events->versionReplied(blockText);
     // Only this block's own number identifies the instrument: a positive
     // version left from an earlier identification must not vouch for a reply
     // that is not a number.
     if (!value || m_vars.firmwareVersion <= 0)
         return;
     m_vars.deviceReady = true;
-    m_view.setFirmwareCaption(QStringLiteral("Firmware Version: ") +
-                              QString::fromLatin1(blockText));
-    m_view.setFirmwareColour(FirmwareColour::Green);
-    m_view.setButtonEnabled(LinkButton::Read, true);
-    m_vars.linkState = InstrumentReady;
+    m_controls->setFirmwareCaption(QStringLiteral("Firmware Version: ") +
+                                   QString::fromLatin1(blockText));
+    m_controls->setFirmwareColour(FirmwareColour::Green);
+    m_controls->setButtonEnabled(LinkButton::Read, true);
+    m_vars.linkState = LinkState::InstrumentReady;
+    m_events->firmwareAccepted(blockText);
 }

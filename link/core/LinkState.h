@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // The numbers are fixed: they are the states' identity in logs and tests.
-enum LinkState : qint32 {
+enum class LinkState : qint32 {
     Idle = 0,
     AwaitingAdapter = 1,
     AdapterFound = 2,
@@ -15,7 +15,7 @@ enum LinkState : qint32 {
 
 // The variables every link handler shares; all zero before start-up.
 struct LinkVariables {
-    LinkState linkState = Idle;
+    LinkState linkState = LinkState::Idle;
     qint32 timeoutTicks = 0;
     bool deviceReady = false;
     qint32 gpibAddress = 0;

@@ -96,21 +96,17 @@ QComboBox* placeComboBox(QWidget* parent, const char* name, const QRect& geometr
 
 } // namespace
 
-template <typename Handler> void TMain::runHandler(Handler handler) {
-    handler();
+void TMain::closeIfAskedTo() {
     if (m_link.closeRequested() && !m_link.busy())
         close();
 }
 
-TMain::TMain(PortEnumerator enumeratePorts, QWidget* parent, Runtime* runtime)
+TMain::TMain(LinkSession& session, PortEnumerator enumeratePorts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
-    , m_enumeratePorts(std::move(enumeratePorts))
-    , m_cpDrv(m_channel, ports::initialPortName())
-    , m_pollTimer(CommPortDriver::kPollInterval, [this] { m_cpDrv.poll(); })
-    , m_timeOut(InstrumentLink::kTimeOutInterval,
-                [this] { runHandler([this] { m_link.TimeOutTimer(); }); })
-    , m_link(*this, m_cpDrv, m_timeOut, runtime ? *runtime : m_runtime) {
+    , m_session(session)
+    , m_link(session.link())
+    , m_enumeratePorts(std::move(enumeratePorts)) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Marconi 2955 Read EEPROM"));
     setWindowIcon(programIcon());
@@ -118,20 +114,17 @@ TMain::TMain(PortEnumerator enumeratePorts, QWidget* parent, Runtime* runtime)
     // The frame cannot be dragged to another size; the layout is fixed.
     setFixedSize(kClientWidth, kClientHeight);
 
-    m_cpDrv.attachPollTimer(m_pollTimer);
-    m_cpDrv.setOnReceiveData([this](const char* data, quint32 size) {
-        runHandler([this, data, size] { m_link.cpDrvReceiveData(data, size); });
-    });
-
     createControls();
     arrangeTabOrder();
     connectHandlers();
+    m_session.attachView(*this, m_text);
+    m_session.setAfterEachHandler([this] { closeIfAskedTo(); });
     FormCreate();
 }
 
 TMain::~TMain() {
-    m_timeOut.stop();
-    m_cpDrv.Disconnect();
+    m_session.setAfterEachHandler({});
+    m_session.shutDown();
 }
 
 void TMain::createControls() {
@@ -196,26 +189,26 @@ void TMain::arrangeTabOrder() {
 
 void TMain::connectHandlers() {
     connect(btnOpen, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_link.btnOpenClick(); }); });
+            [this] { m_session.enter([this] { m_link.btnOpenClick(); }); });
     connect(btnSearchGPIB, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_link.btnSearchGPIBClick(); }); });
+            [this] { m_session.enter([this] { m_link.btnSearchGPIBClick(); }); });
     connect(btnIs2955, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_link.btnIs2955Click(); }); });
+            [this] { m_session.enter([this] { m_link.btnIs2955Click(); }); });
     connect(btnRead, &QPushButton::clicked, this,
-            [this] { runHandler([this] { m_link.btnReadClick(); }); });
+            [this] { m_session.enter([this] { m_link.btnReadClick(); }); });
     connect(btnRefresh, &QPushButton::clicked, this,
-            [this] { runHandler([this] { btnRefreshClick(); }); });
+            [this] { m_session.enter([this] { btnRefreshClick(); }); });
     // Only what the user types or chooses: the link's own texts are no news to it.
     connect(cbDevices->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { runHandler([this] { m_link.cbDevicesChange(); }); });
+            [this] { m_session.enter([this] { m_link.cbDevicesChange(); }); });
     connect(cbDevices, &QComboBox::activated, this,
-            [this] { runHandler([this] { m_link.cbDevicesChange(); }); });
+            [this] { m_session.enter([this] { m_link.cbDevicesChange(); }); });
     using Save = bool (image::SaveFlow::*)(const image::EepromImage&);
     const auto connectSave = [this](QPushButton* saveButton, Save save) {
         connect(saveButton, &QPushButton::clicked, this, [this, save] {
-            runHandler([this, save] {
-                if ((m_saveFlow.*save)(m_link.eepromImage()))
-                    m_link.imageSaved();
+            m_session.enter([this, save] {
+                if ((m_saveFlow.*save)(m_link.document().values()))
+                    m_link.document().markSaved();
             });
         });
     };
@@ -262,7 +255,7 @@ void TMain::btnRefreshClick() {
 void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
         // Eight minutes of reading are not thrown away by one click.
-        if (m_link.unsavedRead() && !closeDespiteUnsavedRead(this)) {
+        if (m_link.document().unsaved() && !closeDespiteUnsavedRead(this)) {
             event->ignore();
             return;
         }
@@ -283,8 +276,9 @@ void TMain::setPortText(const QString& text) {
     cbPorts->setEditText(text);
 }
 
-QString TMain::portText() const {
-    return cbPorts->currentText();
+PortChoice TMain::portChoice() const {
+    const QString text = cbPorts->currentText();
+    return {text, ports::portNameFromText(text)};
 }
 
 void TMain::setOpenCaption(const QString& caption) {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "CommPortDriver.h"
 #include "InstrumentLink.h"
-#include "LinkView.h"
-#include "QtIntervalTimer.h"
-#include "QtRuntime.h"
+#include "LinkControls.h"
+#include "LinkSession.h"
 #include "QtSaveDialog.h"
-#include "QtSerialChannel.h"
 #include "SaveFlow.h"
 #include "SaveMessages.h"
 #include "SerialPorts.h"
+#include "WindowSurface.h"
+#include "WindowText.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -24,10 +23,13 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-// The program's one window: the controls, the serial port, the time-out timer
-// and the link that drives them. The controls carry their names as object
+// The program's one window over a session with the instrument: the controls
+// that drive the link and show it. The controls carry their names as object
 // names too.
-class TMain : public QWidget, public LinkView, public image::SaveMessages {
+class TMain : public QWidget,
+              public LinkControls,
+              public WindowSurface,
+              public image::SaveMessages {
     Q_OBJECT
 
 public:
@@ -36,20 +38,20 @@ public:
     static constexpr int kClientWidth = 418;
     static constexpr int kClientHeight = 359;
 
-    // Creating the window runs FormCreate. The ports listed come from
-    // `enumeratePorts`: the system's serial ports unless a test gives others.
-    // The link pauses on the window's own Qt runtime unless `runtime` names
-    // another, which the benchmark does to compare designs of the wait.
-    explicit TMain(PortEnumerator enumeratePorts = ports::EnumerateSerialPorts,
-                   QWidget* parent = nullptr, Runtime* runtime = nullptr);
+    // Creating the window runs FormCreate; the window shows the session's link
+    // from then on. The ports listed come from `enumeratePorts`: the system's
+    // serial ports unless a test gives others.
+    explicit TMain(LinkSession& session,
+                   PortEnumerator enumeratePorts = ports::EnumerateSerialPorts,
+                   QWidget* parent = nullptr);
     ~TMain() override;
 
     // Puts a text in the port box, as if the user had typed it.
     void setPortText(const QString& text);
 
-    const InstrumentLink& link() const { return m_link; }
+    const InstrumentLink& link() const { return m_session.link(); }
 
-    QString portText() const override;
+    PortChoice portChoice() const override;
     void setOpenCaption(const QString& caption) override;
     void setButtonEnabled(LinkButton button, bool enabled) override;
     void setFirmwareCaption(const QString& caption) override;
@@ -76,19 +78,15 @@ private:
     void FillPortBox();
     void btnRefreshClick();
     QPushButton* button(LinkButton which) const;
-    // Every event of the link goes through here: a close asked for while a
-    // handler paused happens once no handler runs any more.
-    template <typename Handler> void runHandler(Handler handler);
+    // A close asked for while a handler paused happens once no handler runs any more.
+    void closeIfAskedTo();
     void showModal(QMessageBox& box);
     void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
 
+    LinkSession& m_session;
+    InstrumentLink& m_link;
+    WindowText m_text{*this};
     PortEnumerator m_enumeratePorts;
-    QtRuntime m_runtime;
-    QtSerialChannel m_channel;
-    CommPortDriver m_cpDrv;
-    QtIntervalTimer m_pollTimer;
-    QtIntervalTimer m_timeOut;
-    InstrumentLink m_link;
     image::QtSaveDialog m_saveDialog{this};
     image::SaveFlow m_saveFlow{m_saveDialog, *this};
     QList<QPointer<QMessageBox>> m_openBoxes;

@@ -16,16 +16,14 @@ LinkRig::LinkRig(const sim::SimConfig& adapterConfig, quint32 startTick, const Q
     : scheduler(startTick)
     , adapter(adapterConfig)
     , channel(scheduler, adapter, device)
-    , driver(channel, ports::initialPortName())
-    , pollTimer(scheduler, CommPortDriver::kPollInterval.count(), [this] { driver.poll(); })
-    , timeOut(scheduler, InstrumentLink::kTimeOutInterval.count(), [this] { link.TimeOutTimer(); })
+    , platform(scheduler, channel)
+    , session(platform, ports::initialPortName())
     , view(scheduler)
-    , link(view, driver, timeOut, scheduler) {
-    driver.attachPollTimer(pollTimer);
-    driver.setOnReceiveData(
-        [this](const char* data, quint32 size) { link.cpDrvReceiveData(data, size); });
+    , driver(session.driver())
+    , timeOut(session.timeOut())
+    , link(session.link()) {
+    session.attachView(view, view.events());
     view.setPortText(portText());
-    link.FormCreate();
 }
 
 QString LinkRig::portText() {
@@ -72,8 +70,9 @@ void LinkRig::clickAt(qint64 time, LinkButton button) {
 
 bool LinkRig::openToAdapterReady() {
     click(LinkButton::Open);
-    return scheduler.runUntil([this] { return link.variables().linkState == AdapterReady; },
-                              kHandshakeLimitMs);
+    return scheduler.runUntil(
+        [this] { return link.variables().linkState == LinkState::AdapterReady; },
+        kHandshakeLimitMs);
 }
 
 bool LinkRig::searchUntilAddressed() {
@@ -86,12 +85,14 @@ bool LinkRig::searchUntilAddressed() {
 bool LinkRig::identify() {
     scheduler.runFor(kPersonsPaceMs);
     click(LinkButton::Is2955);
-    return scheduler.runUntil([this] { return link.variables().linkState == InstrumentReady; },
-                              kSearchLimitMs);
+    return scheduler.runUntil(
+        [this] { return link.variables().linkState == LinkState::InstrumentReady; },
+        kSearchLimitMs);
 }
 
 bool LinkRig::readWholeEeprom() {
     scheduler.runFor(kPersonsPaceMs);
     click(LinkButton::Read);
-    return scheduler.runUntil([this] { return link.variables().linkState == Idle; }, kReadLimitMs);
+    return scheduler.runUntil([this] { return link.variables().linkState == LinkState::Idle; },
+                              kReadLimitMs);
 }

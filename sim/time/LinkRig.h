@@ -1,16 +1,16 @@
 #pragma once
 
 #include "Ar488Simulator.h"
-#include "CommPortDriver.h"
-#include "InstrumentLink.h"
+#include "LinkSession.h"
 #include "RecordingView.h"
+#include "SimPlatform.h"
 #include "SimScheduler.h"
-#include "SimTimer.h"
 #include "SimulatedChannel.h"
 
-// The whole link on simulated time: the link logic, the real port driver and
-// its poll, the time-out timer, a recording window and the simulated adapter
-// with its instrument behind the serial line.
+// The whole link on simulated time: the session the program runs (the link
+// logic, the real port driver and its poll, the time-out timer) on simulated
+// time, a recording window and the simulated adapter with its instrument
+// behind the serial line.
 class LinkRig {
 public:
     // The port opens only under `device`, by default the one the rig's port
@@ -40,9 +40,10 @@ public:
     SimScheduler scheduler;
     sim::Ar488Simulator adapter;
     SimulatedChannel channel;
-    CommPortDriver driver;
-    SimTimer pollTimer;
-    SimTimer timeOut;
+    SimPlatform platform;
+    LinkSession session;
     RecordingView view;
-    InstrumentLink link;
+    CommPortDriver& driver;
+    const IntervalTimer& timeOut;
+    InstrumentLink& link;
 };

@@ -1,5 +1,6 @@
 #include "RecordingView.h"
 
+#include "PortName.h"
 #include "WaitPumping.h"
 
 RecordingView::RecordingView(SimScheduler& scheduler)
@@ -9,6 +10,10 @@ RecordingView::RecordingView(SimScheduler& scheduler)
                               LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
         m_enabled[button] = false;
     m_enabled[LinkButton::Open] = true;
+}
+
+PortChoice RecordingView::portChoice() const {
+    return {m_portText, ports::portNameFromText(m_portText)};
 }
 
 void RecordingView::setProgress(int percent) {

@@ -1,17 +1,20 @@
 #pragma once
 
-#include "LinkView.h"
+#include "LinkControls.h"
 #include "SimScheduler.h"
+#include "WindowSurface.h"
+#include "WindowText.h"
 
 #include <QList>
 #include <QMap>
 #include <QStringList>
 
 // The window as a test sees it: every control's state, the log as the pane
-// shows it, and every modal box with the time it appeared. A box stays open
-// for a set simulated time while events go on being handled, as when a person
-// reads it before clicking OK.
-class RecordingView : public LinkView {
+// shows it (in the window's own words for the link's events), and every modal
+// box with the time it appeared. A box stays open for a set simulated time
+// while events go on being handled, as when a person reads it before clicking
+// OK.
+class RecordingView : public LinkControls, public WindowSurface {
 public:
     enum class BoxKind { Error, Information };
     struct Box {
@@ -27,7 +30,10 @@ public:
     // Boxes shown after this is set close at once, as in a closing window.
     void setBoxesCloseAtOnce(bool atOnce) { m_boxesCloseAtOnce = atOnce; }
 
-    QString portText() const override { return m_portText; }
+    // What the link is told of what happens: the window's words for it.
+    LinkEvents& events() { return m_text; }
+
+    PortChoice portChoice() const override;
     void setOpenCaption(const QString& caption) override { m_openCaption = caption; }
     void setButtonEnabled(LinkButton button, bool enabled) override { m_enabled[button] = enabled; }
     void setFirmwareCaption(const QString& caption) override { m_firmwareCaption = caption; }
@@ -57,6 +63,7 @@ private:
     void showBox(BoxKind kind, const QString& text);
 
     SimScheduler& m_scheduler;
+    WindowText m_text{*this};
     QString m_portText;
     QString m_openCaption = QStringLiteral("Open");
     QMap<LinkButton, bool> m_enabled;

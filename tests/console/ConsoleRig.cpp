@@ -1,6 +1,7 @@
 #include "ConsoleRig.h"
 
 #include "Commands.h"
+#include "PortName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +32,27 @@ console::ExitCode ConsoleRig::run(const QStringList& arguments) {
     }
     const console::SessionRunner onInstrument = [this, &parsed](const console::ReadOptions& options,
                                                                 console::ImageHandler onImage) {
-        console::ConsoleSession session(platform, text, parsed.request.portText, options,
-                                        std::move(onImage));
-        m_session = &session;
-        session.start();
-        scheduler.runUntil([&session] { return session.exitCode().has_value(); },
-                           kSessionLimit.count());
-        m_session = nullptr;
-        if (!session.exitCode()) {
+        LinkSession session(platform, ports::initialPortName());
+        const QString& portText = parsed.request.portText;
+        console::InstrumentRun run(session, text, {portText, ports::portNameFromText(portText)},
+                                   options, std::move(onImage));
+        m_run = &run;
+        run.start();
+        scheduler.runUntil([&run] { return run.exitCode().has_value(); }, kSessionLimit.count());
+        m_run = nullptr;
+        if (!run.exitCode()) {
             ADD_FAILURE() << "the session never ended";
             return console::ExitCode::Interrupted;
         }
-        return *session.exitCode();
+        return *run.exitCode();
     };
     return console::runCommand(text, parsed.request, onInstrument);
 }
 
 void ConsoleRig::interruptAt(std::chrono::milliseconds time) {
     at(time, [this] {
-        if (m_session)
-            m_session->interrupt();
+        if (m_run)
+            m_run->interrupt();
     });
 }
 

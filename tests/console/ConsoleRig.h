@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Ar488Simulator.h"
-#include "ConsoleSession.h"
 #include "ConsoleText.h"
 #include "ExitCode.h"
+#include "InstrumentRun.h"
+#include "LinkSession.h"
 #include "RecordingStreams.h"
 #include "RewritingChannel.h"
-#include "SimConsolePlatform.h"
+#include "SimPlatform.h"
 #include "SimScheduler.h"
 #include "SimulatedChannel.h"
 
@@ -49,12 +50,12 @@ public:
     sim::Ar488Simulator adapter;
     SimulatedChannel line;
     RewritingChannel channel{line};
-    SimConsolePlatform platform{scheduler, channel};
+    SimPlatform platform{scheduler, channel};
     RecordingStreams streams;
     console::ConsoleText text{streams};
 
 private:
-    console::ConsoleSession* m_session = nullptr;
+    console::InstrumentRun* m_run = nullptr;
 };
 
 } // namespace consoletest

@@ -17,13 +17,13 @@ constexpr int kMaxTypedChars = 8;
 
 bool validState(LinkState state) {
     switch (state) {
-    case Idle:
-    case AwaitingAdapter:
-    case AdapterFound:
-    case AdapterReady:
-    case Identifying:
-    case InstrumentReady:
-    case ReadingEeprom:
+    case LinkState::Idle:
+    case LinkState::AwaitingAdapter:
+    case LinkState::AdapterFound:
+    case LinkState::AdapterReady:
+    case LinkState::Identifying:
+    case LinkState::InstrumentReady:
+    case LinkState::ReadingEeprom:
         return true;
     }
     return false;
@@ -38,7 +38,7 @@ void checkInvariants(const LinkRig& rig) {
     const LinkVariables& vars = rig.link.variables();
     check(validState(vars.linkState));
     check(rig.view.progress() >= 0 && rig.view.progress() <= 100);
-    if (vars.linkState == ReadingEeprom)
+    if (vars.linkState == LinkState::ReadingEeprom)
         check(vars.readAddress >= image::kFirstAddress && vars.readAddress <= image::kEndAddress);
     check(!rig.link.busy());
 }

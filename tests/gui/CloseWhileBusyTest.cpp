@@ -23,7 +23,7 @@ const QString kConnectFailed =
 
 TEST(CloseWindow, closesAtOnceWhenNoHandlerRuns) {
     FakePorts ports;
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     window.show();
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
@@ -32,7 +32,7 @@ TEST(CloseWindow, closesAtOnceWhenNoHandlerRuns) {
 
 TEST(CloseWindow, whileAHandlerShowsABoxClosesTheBoxAndThenTheWindowWhenTheHandlerReturns) {
     FakePorts ports;
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     window.setPortText(QStringLiteral("/nonexistent/ttyGONE"));
     window.show();
 
@@ -68,7 +68,7 @@ TEST(CloseWindow, whileAHandlerShowsABoxClosesTheBoxAndThenTheWindowWhenTheHandl
 
 TEST(CloseWindow, onceAskedForNoFurtherBoxIsShown) {
     FakePorts ports;
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     window.setPortText(QStringLiteral("/nonexistent/ttyGONE"));
     window.show();
     ModalBoxWatcher closer([&](QMessageBox&) { window.close(); });
@@ -86,10 +86,10 @@ TEST(CloseWindow, destroyingTheWindowClosesItsPort) {
     guitest::PseudoTerminal terminal;
     ASSERT_TRUE(terminal.isValid());
     FakePorts ports;
-    auto window = std::make_unique<TMain>(ports.enumerator());
+    auto window = std::make_unique<guitest::TestWindow>(ports.enumerator());
     window->setPortText(terminal.slavePath());
     control<QPushButton>(*window, "btnOpen")->click();
-    ASSERT_EQ(window->link().variables().linkState, AwaitingAdapter);
+    ASSERT_EQ(window->link().variables().linkState, LinkState::AwaitingAdapter);
 
     QtSerialChannel other;
     EXPECT_FALSE(other.open(terminal.slavePath()));

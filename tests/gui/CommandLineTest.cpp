@@ -51,7 +51,7 @@ TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersion) {
 TEST(CommandLinePort, putsItsTextInThePortBoxAfterTheListIsFilled) {
     FakePorts ports;
     ports.set({QStringLiteral("ttyS0"), QStringLiteral("Arduino Uno (ttyACM0)")});
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     CommandLine commandLine;
     ASSERT_EQ(commandLine.parse({"marconi-eeprom", "--port", "/dev/pts/7"}), Outcome::Run);
     commandLine.applyTo(window);
@@ -59,18 +59,18 @@ TEST(CommandLinePort, putsItsTextInThePortBoxAfterTheListIsFilled) {
     auto* box = control<QComboBox>(window, "cbPorts");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->currentText(), QStringLiteral("/dev/pts/7"));
-    EXPECT_EQ(window.portText(), QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(window.portChoice().shownText, QStringLiteral("/dev/pts/7"));
     EXPECT_EQ(box->count(), 2);
 }
 
 TEST(CommandLinePort, withoutItTheFillDecidesTheShownText) {
     FakePorts ports;
     ports.set({QStringLiteral("ttyS0"), QStringLiteral("Arduino Uno (ttyACM0)")});
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     CommandLine commandLine;
     ASSERT_EQ(commandLine.parse({"marconi-eeprom"}), Outcome::Run);
     commandLine.applyTo(window);
-    EXPECT_EQ(window.portText(), QStringLiteral("Arduino Uno (ttyACM0)"));
+    EXPECT_EQ(window.portChoice().shownText, QStringLiteral("Arduino Uno (ttyACM0)"));
 }
 
 } // namespace

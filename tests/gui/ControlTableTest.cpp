@@ -66,7 +66,7 @@ const ComboRow kComboBoxes[] = {
 class ControlTable : public ::testing::Test {
 protected:
     FakePorts ports;
-    TMain window{ports.enumerator()};
+    guitest::TestWindow window{ports.enumerator()};
 };
 
 TEST_F(ControlTable, theWindowHasItsCaptionAFixedClientAreaAndTheUsualTitleBarButtons) {

@@ -113,7 +113,7 @@ TEST_F(Flood, whileTheAdapterIsReadyComesInBlocksOfAtMost2048BytesAndLeavesTheLi
     expectBlocksOfAtMost2048BytesAndAClickHandledMeanwhile(sizes);
     // All of the noise and nothing else: no byte lost, none delivered twice.
     EXPECT_EQ(sum(sizes), kFloodBytes);
-    EXPECT_EQ(state(), AdapterReady);
+    EXPECT_EQ(state(), LinkState::AdapterReady);
     // The line still carries the search and the identification.
     searchAndIdentify();
     EXPECT_EQ(window->link().variables().gpibAddress, sim::kDefaultGpibAddress);
@@ -148,7 +148,7 @@ protected:
         });
         script.start(kScriptStep);
         click("btnRead");
-        EXPECT_EQ(state(), Idle);
+        EXPECT_EQ(state(), LinkState::Idle);
         return sizes;
     }
 

@@ -21,7 +21,7 @@ QDataStream& operator>>(QDataStream& in, OpenOutcome& o) {
 
 OpenOutcome clickOpen(const QString& portText) {
     FakePorts ports;
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     window.setPortText(portText);
     window.show();
     ModalBoxWatcher watcher;
@@ -35,7 +35,7 @@ OpenOutcome clickOpen(const QString& portText) {
         outcome.boxIcons.append(box.icon);
     }
     outcome.log = window.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
-    outcome.state = window.link().variables().linkState;
+    outcome.state = static_cast<qint32>(window.link().variables().linkState);
     outcome.openCaption = open->text();
     outcome.searchEnabled =
         window.findChild<QPushButton*>(QStringLiteral("btnSearchGPIB"))->isEnabled();

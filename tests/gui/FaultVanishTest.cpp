@@ -54,7 +54,7 @@ protected:
 
     void closeThePort() {
         click("btnOpen");
-        EXPECT_EQ(state(), Idle);
+        EXPECT_EQ(state(), LinkState::Idle);
         EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
         EXPECT_FALSE(find("btnSearchGPIB")->isEnabled());
     }
@@ -67,7 +67,7 @@ protected:
         EXPECT_EQ(boxes.boxes().first().title, QStringLiteral("Error"));
         EXPECT_EQ(logLines(),
                   QStringList{QStringLiteral("Could not open ") + linkPath() + kMissingAdvice});
-        EXPECT_EQ(state(), Idle);
+        EXPECT_EQ(state(), LinkState::Idle);
         EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
     }
 
@@ -89,9 +89,9 @@ TEST_F(AdapterVanishes, beforeItAnswersTheVersionQuery) {
     silent.silent = true;
     startAdapter(silent);
     click("btnOpen");
-    ASSERT_EQ(state(), AwaitingAdapter);
+    ASSERT_EQ(state(), LinkState::AwaitingAdapter);
     vanish();
-    expectQuietThenCloseAndNoDevice(AwaitingAdapter);
+    expectQuietThenCloseAndNoDevice(LinkState::AwaitingAdapter);
 }
 
 TEST_F(AdapterVanishes, duringTheHandshake) {
@@ -108,7 +108,7 @@ TEST_F(AdapterVanishes, duringTheHandshake) {
     });
     openToAdapterReady();
     ASSERT_TRUE(vanished);
-    expectQuietThenCloseAndNoDevice(AdapterReady);
+    expectQuietThenCloseAndNoDevice(LinkState::AdapterReady);
 }
 
 TEST_F(AdapterVanishes, duringTheIdentification) {
@@ -119,7 +119,7 @@ TEST_F(AdapterVanishes, duringTheIdentification) {
     // Delivered in the identification's first pause, between its commands.
     QTimer::singleShot(0, [&] { vanish(); });
     click("btnIs2955");
-    expectQuietThenCloseAndNoDevice(Identifying);
+    expectQuietThenCloseAndNoDevice(LinkState::Identifying);
 }
 
 TEST_F(AdapterVanishes, inTheMiddleOfARead) {
@@ -151,7 +151,7 @@ TEST_F(AdapterVanishes, inTheMiddleOfARead) {
 
     ASSERT_TRUE(stretch);
     expectQuietAndUsable(*stretch);
-    EXPECT_EQ(state(), Idle);
+    EXPECT_EQ(state(), LinkState::Idle);
     EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
     // The reply already on its way when the adapter went may still count.
     const int read = addressesRead();

@@ -44,18 +44,18 @@ int FaultWindow::addressesRead() const {
 
 void FaultWindow::openToAdapterReady() {
     click("btnOpen");
-    ASSERT_TRUE(waitUntil([&] { return state() == AdapterReady; }, kFaultPatience));
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::AdapterReady; }, kFaultPatience));
 }
 
 void FaultWindow::searchAndIdentify() {
     click("btnSearchGPIB");
     ASSERT_TRUE(waitUntil([&] { return find("btnIs2955")->isEnabled(); }, kFaultPatience));
     click("btnIs2955");
-    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
 }
 
 void FaultWindow::expectImageRead(int count) const {
-    const image::EepromImage& read = window->link().eepromImage();
+    const image::EepromImage& read = window->link().document().values();
     for (int i = 0; i < image::kImageSize; ++i) {
         const qint32 expected =
             i < count ? static_cast<quint8>(host->image()[i]) : image::kMissingValue;

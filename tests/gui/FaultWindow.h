@@ -60,7 +60,7 @@ protected:
     FakePorts ports;
     std::unique_ptr<sim::PtyHost> host;
     std::vector<std::unique_ptr<sim::PtyHost>> setAside;
-    std::unique_ptr<TMain> window = std::make_unique<TMain>(ports.enumerator());
+    std::unique_ptr<TMain> window = std::make_unique<guitest::TestWindow>(ports.enumerator());
     ModalBoxWatcher boxes;
 };
 

@@ -40,12 +40,12 @@ TEST(PortBoxAtStartUp, listsThePortsInOrderAndSelectsAsTheRulesSay) {
         SCOPED_TRACE(startCase.what);
         FakePorts ports;
         ports.set(startCase.ports);
-        TMain window(ports.enumerator());
+        guitest::TestWindow window(ports.enumerator());
         auto* box = control<QComboBox>(window, "cbPorts");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(entriesOf(box), startCase.ports);
         EXPECT_EQ(box->currentText(), startCase.shown);
-        EXPECT_EQ(window.portText(), startCase.shown);
+        EXPECT_EQ(window.portChoice().shownText, startCase.shown);
         // Open is enabled from the start, whichever way the selection went.
         EXPECT_TRUE(control<QPushButton>(window, "btnOpen")->isEnabled());
     }
@@ -79,7 +79,7 @@ TEST(PortBoxOnRefresh, replacesTheEntriesAndAppliesTheSelectionRules) {
         SCOPED_TRACE(refresh.what);
         FakePorts ports;
         ports.set({QStringLiteral("Old port (ttyOLD0)")});
-        TMain window(ports.enumerator());
+        guitest::TestWindow window(ports.enumerator());
         auto* box = control<QComboBox>(window, "cbPorts");
         auto* open = control<QPushButton>(window, "btnOpen");
         ASSERT_TRUE(box && open);
@@ -97,22 +97,22 @@ TEST(PortBoxOnRefresh, replacesTheEntriesAndAppliesTheSelectionRules) {
 
 TEST(PortBoxOnRefresh, leavesTheLinkAsItWas) {
     FakePorts ports;
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     ports.set({QStringLiteral("Arduino Uno (ttyACM0)")});
     control<QPushButton>(window, "btnRefresh")->click();
-    EXPECT_EQ(window.link().variables().linkState, Idle);
+    EXPECT_EQ(window.link().variables().linkState, LinkState::Idle);
     EXPECT_EQ(control<QPushButton>(window, "btnOpen")->text(), QStringLiteral("Open"));
 }
 
 TEST(PortBox, whatTheUserTypesIsTheTextTheLinkReads) {
     FakePorts ports;
     ports.set({QStringLiteral("Arduino Uno (ttyACM0)")});
-    TMain window(ports.enumerator());
+    guitest::TestWindow window(ports.enumerator());
     auto* box = control<QComboBox>(window, "cbPorts");
     ASSERT_NE(box, nullptr);
     box->lineEdit()->clear();
     QTest::keyClicks(box->lineEdit(), QStringLiteral("/dev/pts/9"));
-    EXPECT_EQ(window.portText(), QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(window.portChoice().shownText, QStringLiteral("/dev/pts/9"));
     // Typing adds no entry.
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(box->count(), 1);

@@ -93,13 +93,13 @@ protected:
 
     void openToAdapterReady() {
         click("btnOpen");
-        ASSERT_TRUE(waitUntil([&] { return state() == AdapterReady; }, kPatience));
+        ASSERT_TRUE(waitUntil([&] { return state() == LinkState::AdapterReady; }, kPatience));
     }
     void searchAndIdentify() {
         click("btnSearchGPIB");
         ASSERT_TRUE(waitUntil([&] { return isEnabled("btnIs2955"); }, kPatience));
         click("btnIs2955");
-        ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kPatience));
+        ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kPatience));
     }
     int addressesRead() const {
         return window->link().variables().readAddress - image::kFirstAddress;
@@ -107,7 +107,7 @@ protected:
     // Every address before the current one holds the simulator's byte; the
     // rest still hold the mark of a missing value.
     void expectImageRead(int count) const {
-        const image::EepromImage& read = window->link().eepromImage();
+        const image::EepromImage& read = window->link().document().values();
         for (int i = 0; i < image::kImageSize; ++i) {
             const qint32 expected =
                 i < count ? static_cast<quint8>(host->image()[i]) : image::kMissingValue;
@@ -118,7 +118,7 @@ protected:
     QTemporaryDir directory;
     FakePorts ports;
     std::unique_ptr<sim::PtyHost> host;
-    std::unique_ptr<TMain> window = std::make_unique<TMain>(ports.enumerator());
+    std::unique_ptr<TMain> window = std::make_unique<guitest::TestWindow>(ports.enumerator());
 };
 
 TEST_F(RealLink, openConnectsAndTheHandshakeLeavesTheAdapterReady) {
@@ -165,7 +165,7 @@ TEST_F(RealLink, anAdapterThatResetsWhenThePortOpensStillCompletesTheHandshake) 
     startSimulator(resetting);
     ModalBoxWatcher watcher;
     click("btnOpen");
-    ASSERT_TRUE(waitUntil([&] { return state() == AdapterReady; }, kTimeOutPatience));
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::AdapterReady; }, kTimeOutPatience));
 
     EXPECT_TRUE(watcher.boxes().isEmpty());
     EXPECT_GT(host->counters().bytesIgnored, 0);
@@ -187,7 +187,7 @@ TEST_F(RealLink, aPortThatCannotBeOpenedShowsTheConnectBoxAndChangesNothing) {
         ModalBoxWatcher watcher;
         click("btnOpen");
         EXPECT_EQ(watcher.texts(), QStringList{kConnectFailed});
-        EXPECT_EQ(state(), Idle);
+        EXPECT_EQ(state(), LinkState::Idle);
         EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
         EXPECT_FALSE(isEnabled("btnSearchGPIB"));
     }
@@ -196,7 +196,7 @@ TEST_F(RealLink, aPortThatCannotBeOpenedShowsTheConnectBoxAndChangesNothing) {
 TEST_F(RealLink, searchIdentifyAndReadTheFirstAddressesThenClose) {
     // An Arduino in the list lets a refresh enable Open during the read.
     ports.set({kArduino});
-    window = std::make_unique<TMain>(ports.enumerator());
+    window = std::make_unique<guitest::TestWindow>(ports.enumerator());
     startSimulator();
     ModalBoxWatcher watcher;
     openToAdapterReady();
@@ -220,7 +220,7 @@ TEST_F(RealLink, searchIdentifyAndReadTheFirstAddressesThenClose) {
     closer.start(10ms);
     click("btnRead");
 
-    EXPECT_EQ(state(), Idle);
+    EXPECT_EQ(state(), LinkState::Idle);
     EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
     const int read = addressesRead();
     EXPECT_GE(read, kAddressesToRead);
@@ -269,7 +269,7 @@ TEST_F(RealLink, closingTheWindowDuringAReadStopsItClosesThePortAndLeavesNoBox) 
 
 TEST_F(RealLink, anAdapterThatVanishesDuringAReadLeavesTheWindowUsableAndIdle) {
     ports.set({kArduino});
-    window = std::make_unique<TMain>(ports.enumerator());
+    window = std::make_unique<guitest::TestWindow>(ports.enumerator());
     sim::SimConfig vanishing;
     vanishing.vanishAfterReads = 4;
     startSimulator(vanishing);
@@ -304,7 +304,7 @@ TEST_F(RealLink, anAdapterThatVanishesDuringAReadLeavesTheWindowUsableAndIdle) {
     expectImageRead(4);
     // The read loop sleeps in its pauses; a spinning port would take a core.
     EXPECT_LT(cpuUsed.count(), kVanishedWatch.count() / 2);
-    EXPECT_EQ(state(), Idle);
+    EXPECT_EQ(state(), LinkState::Idle);
     EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
     EXPECT_TRUE(watcher.boxes().isEmpty());
 

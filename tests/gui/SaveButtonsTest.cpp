@@ -78,7 +78,7 @@ class SaveButtons : public ::testing::Test {
 protected:
     QTemporaryDir directory;
     FakePorts ports;
-    TMain window{ports.enumerator()};
+    guitest::TestWindow window{ports.enumerator()};
 };
 
 TEST_F(SaveButtons, eachWritesTheLinksImageInItsFormToTheChosenNewFile) {
@@ -94,7 +94,7 @@ TEST_F(SaveButtons, eachWritesTheLinksImageInItsFormToTheChosenNewFile) {
         EXPECT_TRUE(watcher.boxes().isEmpty());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), save.content(window.link().eepromImage()));
+        EXPECT_EQ(file.readAll(), save.content(window.link().document().values()));
     }
 }
 

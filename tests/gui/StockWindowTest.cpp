@@ -86,7 +86,7 @@ TEST_F(StockWindow, firmware051TakesTheAddressTypedIntoGpibDevices) {
     QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
     ASSERT_TRUE(find("btnIs2955")->isEnabled());
     click("btnIs2955");
-    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
     EXPECT_TRUE(logLines().contains(QStringLiteral("Set addr. GPIB to 6")));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
@@ -99,7 +99,7 @@ TEST_F(StockWindow, typingAnAddressWithoutASearchEnablesTheIdentification) {
     QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
     ASSERT_TRUE(find("btnIs2955")->isEnabled());
     click("btnIs2955");
-    ASSERT_TRUE(waitUntil([&] { return state() == InstrumentReady; }, kFaultPatience));
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
 }
 
 TEST_F(StockWindow, aReopenAfterSittingReadyWaitsForAnArduinoThatResets) {

@@ -19,7 +19,7 @@ using guitest::ModalBoxWatcher;
 class WindowOperations : public ::testing::Test {
 protected:
     FakePorts ports;
-    TMain window{ports.enumerator()};
+    guitest::TestWindow window{ports.enumerator()};
 };
 
 struct LogCase {
@@ -135,9 +135,9 @@ TEST_F(WindowOperations, eachBoxIsModalWithItsTitleIconTextAndOneOkButton) {
 }
 
 TEST_F(WindowOperations, startUpLeavesTheLinkIdleWithEveryImageEntryAt99) {
-    EXPECT_EQ(window.link().variables().linkState, Idle);
+    EXPECT_EQ(window.link().variables().linkState, LinkState::Idle);
     EXPECT_EQ(window.link().variables().timeoutTicks, 0);
-    for (qint32 value : window.link().eepromImage())
+    for (qint32 value : window.link().document().values())
         ASSERT_EQ(value, 99);
 }
 

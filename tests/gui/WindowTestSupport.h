@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LinkSession.h"
+#include "PortName.h"
+#include "QtLinkPlatform.h"
 #include "TMain.h"
 
 #include <QList>
@@ -31,6 +34,21 @@ public:
 
 private:
     QList<ports::PortEntry> m_entries;
+};
+
+// The session a window is handed, on the program's Qt platform.
+class OwnSession {
+protected:
+    QtLinkPlatform m_ownPlatform;
+    LinkSession m_ownSession{m_ownPlatform, ports::initialPortName()};
+};
+
+// The window as the program makes it, over a session of its own that it
+// outlives by nothing.
+class TestWindow : private OwnSession, public TMain {
+public:
+    explicit TestWindow(TMain::PortEnumerator enumeratePorts)
+        : TMain(m_ownSession, std::move(enumeratePorts)) {}
 };
 
 template <typename Control> Control* control(const QWidget& window, const char* name) {

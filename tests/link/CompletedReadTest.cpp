@@ -16,8 +16,8 @@ protected:
         ASSERT_TRUE(rig.searchUntilAddressed());
         ASSERT_TRUE(rig.identify());
         ASSERT_TRUE(rig.readWholeEeprom());
-        ASSERT_TRUE(rig.link.imageComplete());
-        image = rig.link.eepromImage();
+        ASSERT_TRUE(rig.link.document().complete());
+        image = rig.link.document().values();
     }
     bool savesEnabled() const {
         for (LinkButton button : kSaveButtons) {
@@ -42,14 +42,14 @@ TEST_F(CompletedRead, staysSaveableThroughCloseOpenSearchAndIdentification) {
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
     EXPECT_TRUE(savesEnabled());
-    EXPECT_TRUE(rig.link.imageComplete());
-    EXPECT_EQ(rig.link.eepromImage(), image);
+    EXPECT_TRUE(rig.link.document().complete());
+    EXPECT_EQ(rig.link.document().values(), image);
 
     // Only a new read takes the image away, from its start.
     bool completeDuringRead = true;
     bool savesEnabledDuringRead = true;
     rig.scheduler.after(1000, [&] {
-        completeDuringRead = rig.link.imageComplete();
+        completeDuringRead = rig.link.document().complete();
         savesEnabledDuringRead = savesEnabled();
     });
     rig.click(LinkButton::Read);
@@ -58,20 +58,20 @@ TEST_F(CompletedRead, staysSaveableThroughCloseOpenSearchAndIdentification) {
 }
 
 TEST_F(CompletedRead, isUnsavedUntilASaveAndAgainAfterTheNextRead) {
-    EXPECT_TRUE(rig.link.unsavedRead());
-    rig.link.imageSaved();
-    EXPECT_FALSE(rig.link.unsavedRead());
+    EXPECT_TRUE(rig.link.document().unsaved());
+    rig.link.document().markSaved();
+    EXPECT_FALSE(rig.link.document().unsaved());
     rig.click(LinkButton::Open); // Close
-    EXPECT_FALSE(rig.link.unsavedRead());
+    EXPECT_FALSE(rig.link.document().unsaved());
 
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
     bool unsavedDuringRead = true;
-    rig.scheduler.after(1000, [&] { unsavedDuringRead = rig.link.unsavedRead(); });
+    rig.scheduler.after(1000, [&] { unsavedDuringRead = rig.link.document().unsaved(); });
     ASSERT_TRUE(rig.readWholeEeprom());
     EXPECT_FALSE(unsavedDuringRead);
-    EXPECT_TRUE(rig.link.unsavedRead());
+    EXPECT_TRUE(rig.link.document().unsaved());
 }
 
 TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
@@ -80,8 +80,8 @@ TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
     rig.click(LinkButton::Open); // Close
     rig.click(LinkButton::Open); // cannot open the vanished device
     EXPECT_TRUE(savesEnabled());
-    EXPECT_EQ(rig.link.eepromImage(), image);
-    EXPECT_TRUE(rig.link.imageComplete());
+    EXPECT_EQ(rig.link.document().values(), image);
+    EXPECT_TRUE(rig.link.document().complete());
 }
 
 TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
@@ -93,9 +93,9 @@ TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
             addresses.contains(address) ? instrumentByte(address) : image::kMissingValue;
         ASSERT_EQ((*again)[std::size_t(address - image::kFirstAddress)], expected) << address;
     }
-    EXPECT_EQ(rig.link.eepromImage(), image);
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
-    EXPECT_TRUE(rig.link.imageComplete());
+    EXPECT_EQ(rig.link.document().values(), image);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
+    EXPECT_TRUE(rig.link.document().complete());
 
     // The passes went in the order asked.
     QList<QByteArray> lastCommands;
@@ -123,7 +123,7 @@ TEST(ReadAgain, needsTheInstrumentIdentifiedOrAReadCompleted) {
     const std::optional<image::EepromImage> again = rig.link.readAgain({0xF001});
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)[1], static_cast<quint8>(rig.adapter.image()[1]));
-    EXPECT_EQ(rig.link.variables().linkState, InstrumentReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
 }
 
 } // namespace

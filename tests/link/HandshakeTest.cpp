@@ -25,7 +25,7 @@ TEST(Open, opensTheNamedPortLogsItAndAsksTheAdapterForItsVersionAfter20ms) {
     rig.click(LinkButton::Open);
 
     EXPECT_EQ(rig.channel.lastOpenedPath(), LinkRig::devicePath());
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Close"));
     EXPECT_EQ(rig.view.logLines(),
               QStringList{QStringLiteral("Connected to ") + LinkRig::portText()});
@@ -49,7 +49,7 @@ TEST(Open, aPortThatCannotBeOpenedShowsTheErrorBoxAndChangesNothing) {
     // The log names the port and the system's reason, once per attempt.
     const QString why = QStringLiteral("Could not open /dev/ttyUSB7: No such file or directory");
     EXPECT_EQ(rig.view.logLines(), (QStringList{why, why}));
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
     EXPECT_FALSE(rig.driver.Connected());
     EXPECT_TRUE(rig.channel.writes().isEmpty());
@@ -72,7 +72,7 @@ TEST(Handshake, theAdapterAnswerConfiguresTheAdapterWithSpacedCommands) {
     rig.channel.injectAt(30, "AR488 GPIB x\r\n");
     rig.click(LinkButton::Open);
     ASSERT_TRUE(rig.scheduler.runUntil(
-        [&] { return rig.link.variables().linkState == AdapterReady; }, 1000));
+        [&] { return rig.link.variables().linkState == LinkState::AdapterReady; }, 1000));
 
     EXPECT_EQ(
         rig.view.logLines(),
@@ -111,7 +111,7 @@ TEST_P(UnrecognisedAnswer, leavesTheLinkWaitingAndTimesOutOnThe11thTickAfterTheL
         rig.channel.injectAt(time, bytes);
     rig.click(LinkButton::Open);
     rig.scheduler.runFor(5000);
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
     EXPECT_EQ(rig.view.logLines().mid(1), c.echoes);
     EXPECT_TRUE(rig.view.boxes().isEmpty());
 
@@ -147,19 +147,19 @@ TEST(AdapterTimeOut, aSilentAdapterClosesThePortClearsTheLogAndLeavesTheStateWai
     for (LinkButton button : kAllButOpen)
         EXPECT_FALSE(rig.view.isEnabled(button));
     EXPECT_FALSE(rig.timeOut.isActive());
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
     EXPECT_EQ(rig.link.variables().timeoutTicks, 0);
 
     // The next Open starts afresh.
     rig.click(LinkButton::Open);
     EXPECT_TRUE(rig.driver.Connected());
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
 }
 
 TEST(AdapterTimeOut, countsTheSilenceFromTheOpenWhateverWasCountedBefore) {
     LinkRig rig(scriptedAdapter());
     linktest::scriptedToInstrumentReady(rig);
-    ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     // Silence in InstrumentReady: the ticks only count.
     rig.scheduler.runFor(6000);
     ASSERT_GT(rig.link.variables().timeoutTicks, 10);
@@ -183,7 +183,7 @@ TEST(Close, keepsTheFoundDeviceButResetsTheFirmwareLabelAndTheButtons) {
     const QString devices = rig.view.devicesText();
     rig.click(LinkButton::Open);
 
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_FALSE(rig.driver.Connected());
     EXPECT_TRUE(rig.view.logLines().isEmpty());
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
@@ -205,14 +205,14 @@ TEST(Close, aCloseDuringTheHandshakePauseStopsTheWritesButTheHandshakeStillEnds)
     rig.scheduler.runFor(500);
 
     EXPECT_EQ(rig.channel.wire(), QByteArray("\r++ver\r\n++eor 2\r\n"));
-    EXPECT_EQ(rig.link.variables().linkState, AdapterReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
     EXPECT_FALSE(rig.view.isEnabled(LinkButton::SearchGpib));
     EXPECT_FALSE(rig.driver.Connected());
 
     // The next Open starts from Idle.
     rig.click(LinkButton::Open);
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
 }
 
 TEST(Close, aCloseDuringTheOpenPauseSendsNothingButTheOpenStillArmsTheTimer) {
@@ -221,7 +221,7 @@ TEST(Close, aCloseDuringTheOpenPauseSendsNothingButTheOpenStillArmsTheTimer) {
     rig.click(LinkButton::Open);
 
     EXPECT_TRUE(rig.channel.writes().isEmpty());
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));
     EXPECT_TRUE(rig.timeOut.isActive());
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::SearchGpib));
@@ -269,7 +269,7 @@ TEST(Handshake, anAnswerCutByAPollIsJoinedAndRecognised) {
     rig.channel.injectAt(80, "IB x\r\n");
     rig.click(LinkButton::Open);
     ASSERT_TRUE(rig.scheduler.runUntil(
-        [&] { return rig.link.variables().linkState == AdapterReady; }, 1000));
+        [&] { return rig.link.variables().linkState == LinkState::AdapterReady; }, 1000));
     EXPECT_EQ(rig.view.logLines().mid(1, 2),
               (QStringList{QStringLiteral("@AR488 GP#8"), QStringLiteral("@IB x#6")}));
     EXPECT_TRUE(rig.view.boxes().isEmpty());

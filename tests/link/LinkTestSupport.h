@@ -36,7 +36,8 @@ inline QList<SimulatedChannel::Write> writesOf(const SimulatedChannel& channel,
 inline void scriptedToAdapterReady(LinkRig& rig) {
     rig.channel.injectAt(rig.scheduler.now() + 25, kAdapterAnswer);
     rig.click(LinkButton::Open);
-    rig.scheduler.runUntil([&] { return rig.link.variables().linkState == AdapterReady; }, 1000);
+    rig.scheduler.runUntil(
+        [&] { return rig.link.variables().linkState == LinkState::AdapterReady; }, 1000);
 }
 
 // A scripted rig brought on to InstrumentReady: address 6, firmware 213.

@@ -49,7 +49,7 @@ TEST(Read, aWholeReadStoresEveryByteOfTheInstrumentAndEnablesTheSaveButtons) {
     const qsizetype logBefore = rig.view.logLines().size();
     ASSERT_TRUE(rig.readWholeEeprom());
 
-    EXPECT_EQ(rig.link.eepromImage(), expectedImage(rig.adapter.image()));
+    EXPECT_EQ(rig.link.document().values(), expectedImage(rig.adapter.image()));
     const QList<QByteArray> commands = peWrites(rig.channel);
     ASSERT_EQ(commands.size(), image::kImageSize);
     EXPECT_EQ(commands.first(), QByteArray("PE61440\r\n"));
@@ -63,7 +63,7 @@ TEST(Read, aWholeReadStoresEveryByteOfTheInstrumentAndEnablesTheSaveButtons) {
     const QList<int>& progress = rig.view.progressHistory();
     ASSERT_GE(progress.size(), 2);
     EXPECT_EQ(progress[progress.size() - 2], 100);
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_TRUE(rig.driver.Connected());
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Close"));
     for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,
@@ -117,7 +117,7 @@ TEST_P(FaultyInstrument, stillGivesTheExactImageBecauseAnAddressIsAskedUntilItHa
     LinkRig rig(c.config);
     bringToInstrumentReady(rig);
     ASSERT_TRUE(rig.readWholeEeprom());
-    EXPECT_EQ(rig.link.eepromImage(), expectedImage(rig.adapter.image()));
+    EXPECT_EQ(rig.link.document().values(), expectedImage(rig.adapter.image()));
     const qsizetype commands = peWrites(rig.channel).size();
     if (c.repeatsAddresses)
         EXPECT_GT(commands, image::kImageSize);
@@ -143,7 +143,7 @@ class ScriptedRead : public ::testing::Test {
 protected:
     void SetUp() override {
         linktest::scriptedToInstrumentReady(rig);
-        ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
+        ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     }
 
     // `bytes` arrive `offset` ms into pass `pass` of the read about to start.
@@ -156,7 +156,7 @@ protected:
                          [this] { rig.link.requestClose(); });
     }
     qint32 entry(int index) const {
-        return rig.link.eepromImage()[static_cast<std::size_t>(index)];
+        return rig.link.document().values()[static_cast<std::size_t>(index)];
     }
 
     LinkRig rig{scriptedAdapter()};
@@ -255,7 +255,7 @@ TEST_F(ScriptedRead, aPassHeldPast3000msEndsTheReadSilentlyWithTheRestLeftAt999)
     for (int i = 2; i < image::kImageSize; ++i)
         ASSERT_EQ(entry(i), image::kMissingValue) << "entry " << i;
     EXPECT_TRUE(rig.view.boxes().isEmpty());
-    EXPECT_EQ(rig.link.variables().linkState, ReadingEeprom);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::ReadingEeprom);
     for (LinkButton button :
          {LinkButton::Open, LinkButton::Read, LinkButton::Is2955, LinkButton::SearchGpib,
           LinkButton::SaveBin, LinkButton::SaveHex, LinkButton::SaveCsv})
@@ -265,7 +265,7 @@ TEST_F(ScriptedRead, aPassHeldPast3000msEndsTheReadSilentlyWithTheRestLeftAt999)
     // A refresh that finds the adapter enables Open; closing ends the read state.
     rig.refreshFindsArduino();
     rig.click(LinkButton::Open);
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_FALSE(rig.driver.Connected());
 }
 
@@ -275,7 +275,7 @@ TEST_F(ScriptedRead, aValueLeftFromAnEndedReadDoesNotMoveTheNextReadPastItsFirst
             rig.scheduler.sleepOneMillisecond();
     });
     rig.click(LinkButton::Read);
-    ASSERT_EQ(rig.link.variables().linkState, ReadingEeprom);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::ReadingEeprom);
     // A value after the last pass is still stored.
     rig.channel.injectAt(rig.scheduler.now() + 10, "42\r\n");
     rig.scheduler.runFor(100);
@@ -285,7 +285,7 @@ TEST_F(ScriptedRead, aValueLeftFromAnEndedReadDoesNotMoveTheNextReadPastItsFirst
     rig.refreshFindsArduino();
     rig.click(LinkButton::Open); // Close
     linktest::scriptedToInstrumentReady(rig);
-    ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     const qsizetype before = peWrites(rig.channel).size();
     closeDuringPass(1);
     rig.click(LinkButton::Read);
@@ -314,7 +314,7 @@ TEST(Read, closingTheWindowDuringAReadStopsAtTheNextPassAndClosesThePort) {
     for (int i = 0; i < image::kImageSize; ++i) {
         const qint32 want =
             i < passes ? expected[static_cast<std::size_t>(i)] : image::kMissingValue;
-        ASSERT_EQ(rig.link.eepromImage()[static_cast<std::size_t>(i)], want) << "entry " << i;
+        ASSERT_EQ(rig.link.document().values()[static_cast<std::size_t>(i)], want) << "entry " << i;
     }
 }
 
@@ -323,7 +323,7 @@ TEST(Read, aReadAcrossTheWrapOfTheTickCountCompletes) {
     LinkRig rig({}, 0xFFFFFFFFu - 110'000);
     bringToInstrumentReady(rig);
     ASSERT_TRUE(rig.readWholeEeprom());
-    EXPECT_EQ(rig.link.eepromImage(), expectedImage(rig.adapter.image()));
+    EXPECT_EQ(rig.link.document().values(), expectedImage(rig.adapter.image()));
     EXPECT_EQ(rig.view.boxTexts(Kind::Information),
               QStringList{QStringLiteral("EEPROM readed...")});
 }
@@ -336,9 +336,9 @@ TEST(Read, aValueArrivingAfterTheLastAddressIsDropped) {
     // The end message opens when the last pass ends, 2048 passes on.
     rig.channel.injectAt(started + 2048 * kPass + 100, "42\r\n");
     rig.click(LinkButton::Read);
-    ASSERT_EQ(rig.link.variables().linkState, Idle);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::Idle);
 
-    EXPECT_EQ(rig.link.eepromImage(), expectedImage(rig.adapter.image()));
+    EXPECT_EQ(rig.link.document().values(), expectedImage(rig.adapter.image()));
     const QList<int>& progress = rig.view.progressHistory();
     EXPECT_EQ(progress.size(), image::kImageSize + 2);
     EXPECT_TRUE(rig.view.logLines().contains(QStringLiteral("@42#4")));
@@ -357,14 +357,14 @@ TEST(Read, anAdapterThatStopsAnsweringIsAskedAgainUntilThePortIsClosed) {
     });
     rig.click(LinkButton::Read);
 
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_FALSE(rig.driver.Connected());
     EXPECT_EQ(rig.link.variables().readAddress, 61540);
     const QList<QByteArray> commands = peWrites(rig.channel);
     EXPECT_GT(commands.size(), 200);
     EXPECT_EQ(commands.last(), peCommand(61540));
     EXPECT_TRUE(rig.view.boxes().isEmpty());
-    EXPECT_EQ(rig.link.eepromImage()[100], image::kMissingValue);
+    EXPECT_EQ(rig.link.document().values()[100], image::kMissingValue);
 }
 
 } // namespace

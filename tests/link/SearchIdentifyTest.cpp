@@ -19,7 +19,7 @@ TEST_F(Search, sendsTheSearchArmsTheTimeOutAndDisablesIdentification) {
     EXPECT_EQ(rig.view.logLines().last(), QStringLiteral("Searching GPIB devices..."));
     EXPECT_TRUE(rig.timeOut.isActive());
     EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
-    EXPECT_EQ(rig.link.variables().linkState, AdapterReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
 }
 
 TEST_F(Search, anAddressReplyAddressesTheDeviceAndDisarmsTheTimeOut) {
@@ -31,7 +31,7 @@ TEST_F(Search, anAddressReplyAddressesTheDeviceAndDisarmsTheTimeOut) {
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
     EXPECT_TRUE(rig.link.variables().deviceReady);
     EXPECT_FALSE(rig.timeOut.isActive());
-    EXPECT_EQ(rig.link.variables().linkState, AdapterReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
     EXPECT_EQ(rig.link.variables().gpibAddress, 5);
 }
 
@@ -105,7 +105,7 @@ TEST_F(Search, silenceEndsInTheSearchTimeOutAndTheSearchCanBeRepeated) {
     EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kSearchTimeOut});
     EXPECT_FALSE(rig.timeOut.isActive());
     EXPECT_TRUE(rig.driver.Connected());
-    EXPECT_EQ(rig.link.variables().linkState, AdapterReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
     rig.click(LinkButton::SearchGpib);
     EXPECT_EQ(writesOf(rig.channel, "++fndl\r\n").size(), 2);
     EXPECT_TRUE(rig.timeOut.isActive());
@@ -135,7 +135,7 @@ protected:
 
 TEST_F(Identification, asksForTheVersionWithThreeSpacedCommandsAndArmsTheTimeOut) {
     rig.click(LinkButton::Is2955);
-    EXPECT_EQ(rig.link.variables().linkState, Identifying);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Identifying);
     EXPECT_EQ(newWire(), QByteArray("++read\r\nVN\r\n++read\r\n"));
     const auto writes = rig.channel.writes().mid(writesBefore);
     ASSERT_EQ(writes.size(), 3);
@@ -148,7 +148,7 @@ TEST_F(Identification, asksForTheVersionWithThreeSpacedCommandsAndArmsTheTimeOut
 TEST_F(Identification, aPositiveVersionIdentifiesTheInstrument) {
     rig.click(LinkButton::Is2955);
     reply("123\r\n");
-    EXPECT_EQ(rig.link.variables().linkState, InstrumentReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     EXPECT_EQ(rig.view.firmwareCaption(), QStringLiteral("Firmware Version: 123"));
     EXPECT_EQ(rig.view.firmwareColour(), FirmwareColour::Green);
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::Read));
@@ -170,7 +170,7 @@ TEST_P(RejectedVersion, isLoggedButDoesNotIdentifyTheInstrument) {
     const VersionCase& c = GetParam();
     rig.click(LinkButton::Is2955);
     reply(c.reply);
-    EXPECT_EQ(rig.link.variables().linkState, Identifying);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Identifying);
     EXPECT_EQ(rig.link.variables().firmwareVersion, c.firmwareVersion);
     EXPECT_EQ(rig.view.logLines().last(),
               QStringLiteral("Firmware ver.: ") + QString::fromLatin1(c.reply).remove("\r\n"));
@@ -190,14 +190,14 @@ INSTANTIATE_TEST_SUITE_P(Replies, RejectedVersion,
 TEST_F(Identification, aTextReplyIsNotAcceptedEvenAfterAnEarlierIdentification) {
     rig.click(LinkButton::Is2955);
     reply("123\r\n");
-    ASSERT_EQ(rig.link.variables().linkState, InstrumentReady);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     rig.click(LinkButton::Open); // Close
     linktest::scriptedToAdapterReady(rig);
     reply("6\r\n");
     rig.click(LinkButton::Is2955);
     reply("NO DEVICE\r\n");
 
-    EXPECT_EQ(rig.link.variables().linkState, Identifying);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Identifying);
     EXPECT_EQ(rig.view.firmwareCaption(), QStringLiteral("Firmware Version"));
     EXPECT_FALSE(rig.view.isEnabled(LinkButton::Read));
     // The earlier number is kept but vouches for nothing.
@@ -209,7 +209,7 @@ TEST_F(Identification, silenceEndsInItsTimeOutAndALateReplyStillIdentifies) {
     rig.scheduler.runFor(6000);
     EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kIdentifyTimeOut});
     EXPECT_FALSE(rig.timeOut.isActive());
-    EXPECT_EQ(rig.link.variables().linkState, Identifying);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Identifying);
     // Search and identification do nothing until the port is opened again.
     const qsizetype writes = rig.channel.writes().size();
     rig.click(LinkButton::SearchGpib);
@@ -217,7 +217,7 @@ TEST_F(Identification, silenceEndsInItsTimeOutAndALateReplyStillIdentifies) {
     EXPECT_EQ(rig.channel.writes().size(), writes);
 
     reply("123\r\n");
-    EXPECT_EQ(rig.link.variables().linkState, InstrumentReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::Read));
 }
 
@@ -231,7 +231,7 @@ TEST_F(Identification, aReplyWhileTheTimeOutBoxIsOpenStillIdentifies) {
     const qint64 shown = rig.view.boxes()[0].time;
     ASSERT_LT(shown, clicked + 5700);
     ASSERT_GT(shown + 2000, clicked + 5750);
-    EXPECT_EQ(rig.link.variables().linkState, InstrumentReady);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     EXPECT_TRUE(rig.view.isEnabled(LinkButton::Read));
 }
 
@@ -239,7 +239,7 @@ TEST(ClicksInOtherStates, searchAndIdentificationDoNothingOutsideAdapterReady) {
     LinkRig rig;
     // Search is enabled by the open, but the adapter has not answered yet.
     rig.click(LinkButton::Open);
-    ASSERT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    ASSERT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
     const qsizetype writes = rig.channel.writes().size();
     const QStringList log = rig.view.logLines();
     rig.link.btnSearchGPIBClick();
@@ -247,7 +247,7 @@ TEST(ClicksInOtherStates, searchAndIdentificationDoNothingOutsideAdapterReady) {
     rig.link.btnReadClick();
     EXPECT_EQ(rig.channel.writes().size(), writes);
     EXPECT_EQ(rig.view.logLines(), log);
-    EXPECT_EQ(rig.link.variables().linkState, AwaitingAdapter);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::AwaitingAdapter);
 }
 
 } // namespace

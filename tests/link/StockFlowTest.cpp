@@ -37,7 +37,7 @@ void expectSavedImageIsTheInstruments(const LinkRig& rig) {
     const QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("image.bin"));
     ASSERT_EQ(image::writeNewFile(
-                  path, image::fileContent(image::ImageFormat::Bin, rig.link.eepromImage()),
+                  path, image::fileContent(image::ImageFormat::Bin, rig.link.document().values()),
                   image::WriteRequests::UntilDone)
                   .status,
               image::WriteStatus::Written);
@@ -47,7 +47,7 @@ void expectSavedImageIsTheInstruments(const LinkRig& rig) {
         const auto entry = static_cast<std::size_t>(i);
         ASSERT_EQ((*saved.image)[entry], static_cast<quint8>(rig.adapter.image()[i]))
             << "index " << i;
-        ASSERT_EQ(rig.link.eepromImage()[entry], static_cast<quint8>(rig.adapter.image()[i]))
+        ASSERT_EQ(rig.link.document().values()[entry], static_cast<quint8>(rig.adapter.image()[i]))
             << "index " << i;
     }
 }

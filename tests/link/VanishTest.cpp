@@ -48,7 +48,7 @@ void expectCloseThenNoDevice(LinkRig& rig) {
     ASSERT_EQ(rig.view.boxes().size(), boxesBefore + 1);
     EXPECT_EQ(rig.view.boxes().last().text, kConnectFailed);
     EXPECT_EQ(rig.view.logLines().last(), noDeviceLine());
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_FALSE(rig.driver.Connected());
 }
 
@@ -59,12 +59,12 @@ TEST(VanishedAdapter, afterACompletedReadTheImageStaysWholeAndCanStillBeSaved) {
     ASSERT_TRUE(rig.identify());
     ASSERT_TRUE(rig.readWholeEeprom());
     const image::EepromImage instruments = instrumentsImage(rig.adapter);
-    ASSERT_EQ(rig.link.eepromImage(), instruments);
+    ASSERT_EQ(rig.link.document().values(), instruments);
 
     rig.channel.vanish();
     rig.scheduler.runFor(kLongAfterMs);
 
-    EXPECT_EQ(rig.link.eepromImage(), instruments);
+    EXPECT_EQ(rig.link.document().values(), instruments);
     for (LinkButton button : kSaveButtons)
         EXPECT_TRUE(rig.view.isEnabled(button));
     EXPECT_EQ(rig.view.boxTexts(Kind::Information),
@@ -73,10 +73,10 @@ TEST(VanishedAdapter, afterACompletedReadTheImageStaysWholeAndCanStillBeSaved) {
     // The port still looks open, as a real one does until it is closed.
     EXPECT_TRUE(rig.driver.Connected());
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Close"));
-    EXPECT_EQ(rig.link.variables().linkState, Idle);
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
 
     expectCloseThenNoDevice(rig);
-    EXPECT_EQ(rig.link.eepromImage(), instruments);
+    EXPECT_EQ(rig.link.document().values(), instruments);
 }
 
 TEST(VanishedAdapter, inTheMiddleOfAReadKeepsWhatWasReadAndAsksAgainWithoutABox) {
@@ -102,12 +102,12 @@ TEST(VanishedAdapter, inTheMiddleOfAReadKeepsWhatWasReadAndAsksAgainWithoutABox)
 
     ASSERT_GE(storedWhenVanished, 4);
     // The next address is asked for again and again; nothing more is stored.
-    EXPECT_EQ(longAfter.linkState, ReadingEeprom);
+    EXPECT_EQ(longAfter.linkState, LinkState::ReadingEeprom);
     EXPECT_EQ(longAfter.readAddress, image::kFirstAddress + storedWhenVanished);
     EXPECT_TRUE(rig.view.boxes().isEmpty());
     image::EepromImage expected = instrumentsImage(rig.adapter);
     std::fill(expected.begin() + storedWhenVanished, expected.end(), image::kMissingValue);
-    EXPECT_EQ(rig.link.eepromImage(), expected);
+    EXPECT_EQ(rig.link.document().values(), expected);
     expectCloseThenNoDevice(rig);
 }
 

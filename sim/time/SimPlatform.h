@@ -1,15 +1,13 @@
 #pragma once
 
-#include "ConsolePlatform.h"
+#include "LinkPlatform.h"
 #include "SimScheduler.h"
 
-namespace consoletest {
-
-// The console's platform on simulated time: the scheduler is the clock, the
+// A session's platform on simulated time: the scheduler is the clock, the
 // event loop and the timers' source; the serial line is the test's.
-class SimConsolePlatform : public console::ConsolePlatform {
+class SimPlatform : public LinkPlatform {
 public:
-    SimConsolePlatform(SimScheduler& scheduler, ByteChannel& channel)
+    SimPlatform(SimScheduler& scheduler, ByteChannel& channel)
         : m_scheduler(scheduler)
         , m_channel(channel) {}
 
@@ -23,5 +21,3 @@ private:
     SimScheduler& m_scheduler;
     ByteChannel& m_channel;
 };
-
-} // namespace consoletest

@@ -8,14 +8,12 @@
 #include <functional>
 #include <memory>
 
-namespace console {
-
-// What a console session runs on: the serial line, timers, the paced wait's
-// clock and event dispatch, and the event loop's queue. The program uses Qt;
-// tests use simulated time.
-class ConsolePlatform {
+// What a session with the instrument runs on: the serial line, timers, the
+// paced wait's clock and event dispatch, and the event loop's queue. The
+// program uses Qt; tests use simulated time.
+class LinkPlatform {
 public:
-    virtual ~ConsolePlatform() = default;
+    virtual ~LinkPlatform() = default;
     virtual Runtime& runtime() = 0;
     virtual ByteChannel& channel() = 0;
     virtual std::unique_ptr<IntervalTimer> makeTimer(std::chrono::milliseconds interval,
@@ -23,5 +21,3 @@ public:
     // Runs `step` from the event loop, after the events already waiting.
     virtual void post(std::function<void()> step) = 0;
 };
-
-} // namespace console

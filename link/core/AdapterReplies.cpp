@@ -1,0 +1,37 @@
+#include "AdapterReplies.h"
+
+#include "GpibAddress.h"
+#include "TryParseInteger.h"
+
+namespace adapter {
+
+bool namesAdapter(const QByteArray& text) {
+    return text.contains("AR488 GPIB");
+}
+
+SearchAnswer searchAnswer(const QByteArray& text) {
+    if (text.contains("Transmit failed"))
+        return SearchAnswer::TransmitFailed;
+    if (text.contains("Missing parameter"))
+        return SearchAnswer::MissingParameter;
+    if (text.contains("Unrecognized command"))
+        return SearchAnswer::Unrecognized;
+    return SearchAnswer::Other;
+}
+
+std::optional<QList<qint32>> listenerList(const QByteArray& line) {
+    QList<qint32> addresses;
+    if (line.trimmed().isEmpty())
+        return addresses;
+    for (const QByteArray& item : line.split(',')) {
+        // A secondary address after the colon says nothing about who listens.
+        const std::optional<qint32> primary = TryParseInteger(item.split(':').first().trimmed());
+        if (!primary || !gpib::isPrimaryAddress(*primary))
+            return std::nullopt;
+        if (!addresses.contains(*primary))
+            addresses.append(*primary);
+    }
+    return addresses;
+}
+
+} // namespace adapter

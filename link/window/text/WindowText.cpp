@@ -1,0 +1,87 @@
+#include "WindowText.h"
+
+#include "BlockText.h"
+
+void WindowText::portOpened(const PortChoice& port) {
+    // A text that names no port is not repeated: the port opened is another.
+    m_surface.appendLog(QStringLiteral("Connected to ") +
+                        (port.devicePath ? port.shownText : QString()));
+}
+
+void WindowText::portClosed() {
+    m_surface.clearLog();
+}
+
+void WindowText::blockReceived(const QByteArray& block) {
+    const QByteArray text = BlockText(block.constData(), static_cast<quint32>(block.size()));
+    m_surface.appendLog(QLatin1Char('@') + QString::fromLatin1(text) + QLatin1Char('#') +
+                        QString::number(block.size()));
+}
+
+void WindowText::adapterFound(const QByteArray&, qint32 gpibAddress) {
+    m_surface.appendLog(QStringLiteral("Send: eor / auto") + QString::number(gpibAddress));
+}
+
+void WindowText::searchStarted() {
+    m_surface.appendLog(QStringLiteral("Searching GPIB devices..."));
+}
+
+void WindowText::listingListeners() {
+    m_surface.appendLog(QStringLiteral("Listing GPIB listeners..."));
+}
+
+void WindowText::searchUnavailable() {
+    m_surface.appendLog(QStringLiteral(
+        "This adapter cannot search the GPIB bus. Type the instrument's GPIB address "
+        "(1 to 30) into GPIB Devices and click Marconi 2955 ?"));
+}
+
+void WindowText::listenersFound(const QList<qint32>& addresses) {
+    // One listener needs no choice: it is simply shown as the address.
+    if (addresses.size() < 2)
+        return;
+    QStringList texts;
+    for (qint32 address : addresses)
+        texts.append(QString::number(address));
+    m_surface.setDevicesList(texts);
+}
+
+void WindowText::deviceAddressed(qint32 address) {
+    m_surface.appendLog(QStringLiteral("Set addr. GPIB to ") + QString::number(address));
+}
+
+void WindowText::identificationStarted() {
+    m_surface.appendLog(QStringLiteral("Ver.Firm.?"));
+}
+
+void WindowText::versionReplied(const QByteArray& reply) {
+    m_surface.appendLog(QStringLiteral("Firmware ver.: ") + QString::fromLatin1(reply));
+}
+
+void WindowText::firmwareAccepted(const QByteArray&) {
+    // The firmware caption shows it.
+}
+
+void WindowText::passStarted(qint32 address) {
+    // The command as sent, its line end included: the pane shows an empty line after it.
+    m_surface.appendLog(QStringLiteral("PE%1\r\n").arg(address));
+}
+
+void WindowText::valueStored(qint32, qint32) {
+    // The echo of the block and the progress bar show it.
+}
+
+void WindowText::readComplete() {
+    m_surface.informationMessage(QStringLiteral("EEPROM readed..."));
+}
+
+void WindowText::failed(const LinkFailure& failure) {
+    // The adapter's time-out closes the port: what the log held is over.
+    if (failure.kind == LinkFailure::Kind::NoAdapter)
+        m_surface.clearLog();
+    // The box's text is fixed; the log says which port and why.
+    if (!failure.reason.isEmpty())
+        m_surface.appendLog(QStringLiteral("Could not open ") + failure.device +
+                            QStringLiteral(": ") + failure.reason);
+    m_surface.errorBox(failure.text);
+}
