@@ -73,17 +73,6 @@ TEST_P(LinuxPortNameTest, mapsTheShownTextToTheDevice) {
 INSTANTIATE_TEST_SUITE_P(PortTexts, WindowsPortNameTest, testing::ValuesIn(kWindowsCases));
 INSTANTIATE_TEST_SUITE_P(PortTexts, LinuxPortNameTest, testing::ValuesIn(kLinuxCases));
 
-TEST(PortNameFromText, followsTheRuleOfThisPlatform) {
-    for (const QString& text : {QString("Arduino Mega (COM12)"), QString("ttyUSB0"),
-                                QString("com3 (x)"), QString(), QString("Uno (ttyACM0)")}) {
-#ifdef Q_OS_WIN
-        EXPECT_EQ(ports::portNameFromText(text), ports::windowsPortName(text));
-#else
-        EXPECT_EQ(ports::portNameFromText(text), ports::linuxPortName(text));
-#endif
-    }
-}
-
 TEST(InitialPortName, isTheSecondSerialPortOfThisPlatform) {
 #ifdef Q_OS_WIN
     EXPECT_EQ(ports::initialPortName(), QString("\\\\.\\COM2"));

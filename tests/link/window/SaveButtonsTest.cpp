@@ -115,7 +115,7 @@ TEST_F(SaveButtons, anExistingFileIsRefusedInABoxUnderTheApplicationTitle) {
         EXPECT_EQ(watcher.boxes().first().text,
                   QStringLiteral("File already exists. Cannot overwrite."))
             << watcher.boxes().first().text.toStdString();
-        EXPECT_EQ(watcher.boxes().first().title, QStringLiteral("gui_window_tests"));
+        EXPECT_EQ(watcher.boxes().first().title, QStringLiteral("link_window_tests"));
         EXPECT_EQ(watcher.boxes().first().icon, QMessageBox::Critical);
         ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
         EXPECT_EQ(existing.readAll(), QByteArrayLiteral("keep me"));
@@ -131,7 +131,7 @@ TEST_F(SaveButtons, aCancelledBinSaveShowsTheNoticeWithoutAnIcon) {
 
     ASSERT_EQ(watcher.boxes().size(), 1);
     EXPECT_EQ(watcher.boxes().first().text, QStringLiteral("Cancelled"));
-    EXPECT_EQ(watcher.boxes().first().title, QStringLiteral("gui_window_tests"));
+    EXPECT_EQ(watcher.boxes().first().title, QStringLiteral("link_window_tests"));
     EXPECT_EQ(watcher.boxes().first().icon, QMessageBox::NoIcon);
 }
 

@@ -32,7 +32,7 @@ TEST_P(CloseQuestion, closesOnlyOnAnExplicitYes) {
     ASSERT_EQ(watcher.boxes().size(), 1);
     const guitest::SeenBox& box = watcher.boxes().first();
     EXPECT_EQ(box.text, QStringLiteral("The EEPROM image read has not been saved.\nClose anyway?"));
-    EXPECT_EQ(box.title, QStringLiteral("gui_window_tests"));
+    EXPECT_EQ(box.title, QStringLiteral("link_window_tests"));
     EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
 }
 

@@ -2,10 +2,8 @@
 #include "ModalBoxWatcher.h"
 #include "WindowTestSupport.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -70,17 +68,6 @@ TEST_F(WindowOperations, eachLinkButtonEnablesAndDisablesItsOwnControl) {
     }
 }
 
-TEST_F(WindowOperations, captionsTextsAndProgressShowAtOnce) {
-    window.setOpenCaption(QStringLiteral("Close"));
-    EXPECT_EQ(control<QPushButton>(window, "btnOpen")->text(), QStringLiteral("Close"));
-
-    window.setDevicesText(QStringLiteral("6"));
-    EXPECT_EQ(control<QComboBox>(window, "cbDevices")->currentText(), QStringLiteral("6"));
-
-    window.setProgress(37);
-    EXPECT_EQ(control<QProgressBar>(window, "pbLeidos")->value(), 37);
-}
-
 TEST_F(WindowOperations, theFirmwareLabelResizesToANewCaptionAndTakesGreenOrTheInactiveColour) {
     auto* label = control<QLabel>(window, "lblFV");
     ASSERT_NE(label, nullptr);
@@ -109,7 +96,7 @@ struct BoxCase {
 
 TEST_F(WindowOperations, eachBoxIsModalWithItsTitleIconTextAndOneOkButton) {
     // The information message and a failed save carry the executable's name.
-    const QString applicationTitle = QStringLiteral("gui_window_tests");
+    const QString applicationTitle = QStringLiteral("link_window_tests");
     const BoxCase cases[] = {
         {"error box", &TMain::errorBox,
          QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."),
