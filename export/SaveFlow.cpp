@@ -1,7 +1,6 @@
 #include "SaveFlow.h"
 
-#include "ImageFormats.h"
-#include "NewFileWrite.h"
+#include "ImageFileWrite.h"
 #include "SaveErrorTexts.h"
 
 #include <QDir>
@@ -16,13 +15,13 @@ SaveFlow::SaveFlow(SaveDialog& dialog, SaveMessages& messages)
 bool SaveFlow::btnSaveBinClick(const EepromImage& eepromImage) {
     return chooseNewFile(QStringLiteral("Bin file|*.bin"), QStringLiteral("bin"),
                          CancelNotice::Shown) &&
-           writeByteForm(ImageBytes(eepromImage), WriteRequests::Single);
+           writeByteForm(ImageFormat::Bin, eepromImage);
 }
 
 bool SaveFlow::btnSaveHexClick(const EepromImage& eepromImage) {
     return chooseNewFile(QStringLiteral("Hex Intel file|*.hex"), QStringLiteral("hex"),
                          CancelNotice::Shown) &&
-           writeByteForm(hexFileContent(eepromImage), WriteRequests::UntilDone);
+           writeByteForm(ImageFormat::Hex, eepromImage);
 }
 
 bool SaveFlow::btnSaveCSVClick(const EepromImage& eepromImage) {
@@ -56,68 +55,32 @@ bool SaveFlow::chooseNewFile(const QString& filter, const QString& defaultExt,
     return true;
 }
 
-bool SaveFlow::writeByteForm(const QByteArray& content, WriteRequests requests) {
+bool SaveFlow::writeByteForm(ImageFormat format, const EepromImage& eepromImage) {
     const QString path = m_dialog.FileName;
     if (path.size() > kMaxPathLength) {
         showError(kInvalidFilenameText);
         return false;
     }
-    const WriteResult result = writeNewFile(path, content, requests);
-
-    // After the attempt the file is closed and FileName cleared, except when the name was
-    // taken meanwhile (refused like an existing file) or the close failed.
-    switch (result.status) {
-    case WriteStatus::AlreadyExists:
-        showError(kFileExistsText);
-        return false;
-    case WriteStatus::CreateFailed:
+    const ImageFileWrite write = writeImageFile(path, format, eepromImage);
+    // After the attempt FileName is cleared, except when the name was taken
+    // meanwhile (refused like an existing file) or the close failed.
+    if (write.status != WriteStatus::AlreadyExists && write.status != WriteStatus::CloseFailed)
         m_dialog.FileName.clear();
-        showError(ioErrorText(result.systemError));
-        return false;
-    case WriteStatus::WriteFailed:
-        m_dialog.FileName.clear();
-        // A HEX write that wrote nothing without a system error is a short write too.
-        showError(result.systemError == 0 ? kWritingDataErrorText
-                                          : ioErrorText(result.systemError));
-        return false;
-    case WriteStatus::Written:
-        m_dialog.FileName.clear();
-        break;
-    case WriteStatus::CloseFailed:
-        break;
-    }
-    // The BIN file's one write request may take fewer bytes without an error.
-    const bool complete = result.bytesWritten == content.size();
-    if (!complete)
-        m_messages.informationMessage(kWritingDataErrorText);
-    if (result.status == WriteStatus::CloseFailed) {
-        showError(ioErrorText(result.systemError));
-        return false;
-    }
-    return complete;
+    if (write.cutShortSilently)
+        m_messages.informationMessage(write.text);
+    else if (!write.whole)
+        showError(write.text);
+    return write.whole;
 }
 
 bool SaveFlow::writeCsv(const EepromImage& eepromImage) {
-    const QString path = m_dialog.FileName;
-    const WriteResult result =
-        writeNewFile(path, csvFileContent(eepromImage), WriteRequests::UntilDone);
+    const ImageFileWrite write = writeImageFile(m_dialog.FileName, ImageFormat::Csv, eepromImage);
     // FileName is cleared only by a complete save: after a failure the dialog offers it again.
-    switch (result.status) {
-    case WriteStatus::Written:
+    if (write.whole)
         m_dialog.FileName.clear();
-        return true;
-    case WriteStatus::AlreadyExists:
-        showError(kFileExistsText);
-        return false;
-    case WriteStatus::CreateFailed:
-        showError(cannotCreateFileText(path, result.systemError));
-        return false;
-    case WriteStatus::WriteFailed:
-    case WriteStatus::CloseFailed:
-        showError(streamWriteErrorText(result.systemError));
-        return false;
-    }
-    return false;
+    else
+        showError(write.text);
+    return write.whole;
 }
 
 void SaveFlow::showError(const QString& text) {

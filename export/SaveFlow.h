@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EepromImage.h"
-#include "NewFileWrite.h"
+#include "ImageFormat.h"
 #include "SaveDialog.h"
 #include "SaveMessages.h"
 
@@ -36,7 +36,7 @@ private:
     enum class CancelNotice { Shown, Silent };
 
     bool chooseNewFile(const QString& filter, const QString& defaultExt, CancelNotice notice);
-    bool writeByteForm(const QByteArray& content, WriteRequests requests);
+    bool writeByteForm(ImageFormat format, const EepromImage& eepromImage);
     bool writeCsv(const EepromImage& eepromImage);
     void showError(const QString& text);
 

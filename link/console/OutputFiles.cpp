@@ -55,14 +55,16 @@ ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
                           const image::EepromImage& eepromImage) {
     std::optional<ExitCode> firstFailure;
     for (const OutputFile& file : files) {
-        if (const std::optional<CommandFailure> failure =
-                writeImageFile(file.path, file.format, eepromImage)) {
-            text.note(failure->message);
-            if (!firstFailure)
-                firstFailure = failure->code;
+        const image::ImageFileWrite write =
+            image::writeImageFile(file.path, file.format, eepromImage);
+        if (write.whole) {
+            text.result(QStringLiteral("Saved ") + file.path);
             continue;
         }
-        text.result(QStringLiteral("Saved ") + file.path);
+        text.note(file.path + QStringLiteral(": ") + write.text);
+        if (!firstFailure)
+            firstFailure = write.status == image::WriteStatus::AlreadyExists ? ExitCode::FileExists
+                                                                             : ExitCode::SaveFailed;
     }
     return firstFailure.value_or(ExitCode::Success);
 }

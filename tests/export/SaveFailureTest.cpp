@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CreationRefused,
                                     std::get<1>(info.param).name;
                          });
 
-// A file-size limit cuts the write short: what the user sees and what stays on the disk.
+// A file-size limit cuts the write short: what the user sees, and that nothing cut off stays on
+// the disk to be taken for a backup later.
 struct CutShortCase {
     SaveButton button;
     rlim_t limit;
@@ -245,15 +246,16 @@ void PrintTo(const CutShortCase& c, std::ostream* out) {
 
 class WriteCutShort : public SaveFailure, public testing::WithParamInterface<CutShortCase> {};
 
-TEST_P(WriteCutShort, keepsWhatReachedTheFileClosesItAndReports) {
+TEST_P(WriteCutShort, removesWhatReachedTheFileAndSaysSo) {
     const CutShortCase& c = GetParam();
     const QString chosen = path("eeprom." + extensionOf(c.button));
     const ChildOutcome outcome = saveInChild(c.button, chosen, [&] { limitFileSize(c.limit); });
     expectCleanChild(outcome);
 
-    EXPECT_EQ(outcome.report.messages, QStringList{QString::fromUtf8(c.message)});
-    const QByteArray full = fileContentFor(c.button, seededImage(2955));
-    EXPECT_EQ(readFile(chosen), full.left(static_cast<int>(c.limit)));
+    EXPECT_EQ(outcome.report.messages,
+              QStringList{QString::fromUtf8(c.message) +
+                          QStringLiteral(" The incomplete file was removed.")});
+    EXPECT_FALSE(QFileInfo::exists(chosen));
     EXPECT_EQ(outcome.report.fileName, c.fileNameCleared ? QString() : chosen);
 }
 

@@ -2,7 +2,6 @@
 // never left half written.
 #include "OutputFiles.h"
 #include "ConsoleFiles.h"
-#include "ImageFileWrite.h"
 #include "RecordingStreams.h"
 
 #include <QDir>
@@ -88,17 +87,19 @@ TEST_F(OutputFiles, speakTheSaveButtonsWordsWhenTheFileCannotBeCreated) {
         QString path;
         QString message;
     } cases[] = {
-        {missing + "a.bin", missing + "a.bin: Invalid filename."},
-        {missing + "a.hex", missing + "a.hex: Invalid filename."},
+        {missing + "a.bin", missing + "a.bin: Invalid filename.\n"},
+        {missing + "a.hex", missing + "a.hex: Invalid filename.\n"},
         {missing + "a.csv", missing + "a.csv: Cannot create file \"" + missing +
-                                "a.csv\". No such file or directory."},
+                                "a.csv\". No such file or directory.\n"},
     };
     for (const auto& each : cases) {
-        const std::optional<console::CommandFailure> failure = console::writeImageFile(
-            each.path, image::formatFromPath(each.path).value(), image::filledImage(0));
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->code, ExitCode::SaveFailed);
-        EXPECT_EQ(failure->message, each.message);
+        consoletest::RecordingStreams streams;
+        console::ConsoleText text(streams);
+        const ExitCode code = console::writeOutputFiles(
+            text, {{each.path, image::formatFromPath(each.path).value()}}, image::filledImage(0));
+        EXPECT_EQ(code, ExitCode::SaveFailed);
+        EXPECT_EQ(QString::fromUtf8(streams.err()), each.message);
+        EXPECT_TRUE(streams.out().isEmpty());
     }
 }
 
@@ -106,10 +107,10 @@ TEST_F(OutputFiles, neverReplaceAFileThatAppearedAfterTheCheck) {
     const console::OutputPlan plan = console::planOutputFiles({path("late.hex")});
     ASSERT_FALSE(plan.failure);
     ASSERT_TRUE(makeFile(path("late.hex"), "someone else's"));
-    const std::optional<console::CommandFailure> failure =
-        console::writeImageFile(path("late.hex"), image::ImageFormat::Hex, image::filledImage(0));
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code, ExitCode::FileExists);
+    consoletest::RecordingStreams streams;
+    console::ConsoleText text(streams);
+    EXPECT_EQ(console::writeOutputFiles(text, plan.files, image::filledImage(0)),
+              ExitCode::FileExists);
     EXPECT_EQ(fileBytes(path("late.hex")), QByteArray("someone else's"));
 }
 
