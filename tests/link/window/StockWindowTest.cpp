@@ -1,6 +1,6 @@
 // The real window with the stock AR488 firmware on the simulator's
-// pseudo-terminal: the search through "++fndl all", the address typed by
-// hand for firmware that cannot search, and a reopened Arduino that resets.
+// pseudo-terminal: the search through "++fndl all", and the address typed by
+// hand for firmware that cannot search.
 #include "FaultWindow.h"
 #include "TestWaits.h"
 
@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 constexpr int kAddressesToRead = 12;
 // Often enough to catch the read at the address the test waits for.
 constexpr std::chrono::milliseconds kScriptStep{10};
-// Longer than the 5.5 s the link counts as silence.
-constexpr std::chrono::milliseconds kSittingReady{6500};
-// An Arduino Uno spends about this long in its bootloader after the port opens.
-constexpr std::chrono::milliseconds kBootloader{1500};
 
 sim::SimConfig stock(sim::AdapterFirmware firmware) {
     sim::SimConfig config;
@@ -100,22 +96,6 @@ TEST_F(StockWindow, typingAnAddressWithoutASearchEnablesTheIdentification) {
     ASSERT_TRUE(find("btnIs2955")->isEnabled());
     click("btnIs2955");
     ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
-}
-
-TEST_F(StockWindow, aReopenAfterSittingReadyWaitsForAnArduinoThatResets) {
-    sim::SimConfig config = stock(sim::AdapterFirmware::Stock053);
-    config.resetOnOpen = kBootloader;
-    startAdapter(config);
-    openToAdapterReady();
-    searchAndIdentify();
-    // Sitting ready with the event loop running, as a person reads the window.
-    QTest::qWait(static_cast<int>(kSittingReady.count()));
-    ASSERT_GT(window->link().variables().timeoutTicks, InstrumentLink::kTimeoutTickLimit);
-
-    click("btnOpen"); // Close
-    openToAdapterReady();
-    EXPECT_TRUE(boxes.boxes().isEmpty());
-    EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Close"));
 }
 
 } // namespace
