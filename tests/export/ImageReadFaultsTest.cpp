@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                   hex(kHexLines) + hexRecord(0x0000, 0x00, bytes99(1)) + "\r\n",
                   "image.hex, line 130: text after the end record"},
         FaultCase{"emptyHex", "image.hex", QByteArray(), "image.hex: the file is empty"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Csv, ReadFaultyFile,
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                   csv(replacedLine(kCsvLines, 4, kCsvLines[3].chopped(3))),
                   "image.csv, line 4: row has 17 fields, should have 18"},
         FaultCase{"emptyCsv", "image.csv", QByteArray(), "image.csv: the file is empty"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     BinAndFiles, ReadFaultyFile,
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "image.txt: unknown file type, the name must end in .bin, .hex or .csv"},
         FaultCase{"missingFile", "absent.bin", std::nullopt,
                   "absent.bin: cannot be opened: No such file or directory"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 // A pipe would otherwise keep the reader waiting for a writer that never comes.
 TEST(ReadNotAFile, isRefusedByNameBeforeItIsOpened) {

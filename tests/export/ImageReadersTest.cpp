@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"csvOfMissingValues", "image.csv",
                  image::csvFileContent(image::filledImage(image::kMissingValue)),
                  image::filledImage(image::kMissingValue)}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& test) { return test.param.name; });
 
 // ---------------------------------------------------------------- rewritten by another tool
 
@@ -174,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"csvWithoutByteOrderMark", "image.csv", kOurCsv.mid(3), wideValues()},
         ReadCase{"csvWithLowerCaseHexAddresses", "image.csv",
                  QByteArray(kOurCsv).replace(",F", ",f"), wideValues()}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& test) { return test.param.name; });

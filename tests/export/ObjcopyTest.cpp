@@ -78,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(
     OurForms, ObjcopyHexOfOurFile,
     testing::Values(ObjcopyRewriteCase{"hexRewritten", image::ImageFormat::Hex, "ihex"},
                     ObjcopyRewriteCase{"binConverted", image::ImageFormat::Bin, "binary"}),
-    [](const testing::TestParamInfo<ObjcopyRewriteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ObjcopyRewriteCase>& test) { return test.param.name; });

@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CreationRefused,
                          testing::Combine(testing::Values(SaveButton::Bin, SaveButton::Hex,
                                                           SaveButton::Csv),
                                           testing::Values(kNoWritePermission, kNoFreeDescriptor)),
-                         [](const testing::TestParamInfo<CreationRefused::ParamType>& info) {
-                             return extensionOf(std::get<0>(info.param)).toStdString() + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<CreationRefused::ParamType>& test) {
+                             return extensionOf(std::get<0>(test.param)).toStdString() + "_" +
+                                    std::get<1>(test.param).name;
                          });
 
 // A file-size limit cuts the write short: what the user sees, and that nothing cut off stays on

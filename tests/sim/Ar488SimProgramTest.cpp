@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("--absent")},
                              "++fndl\r\nVN\r\n++read\r\n",
                              "Transmit failed!\r\n"}),
-    [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FlagCase>& test) { return test.param.name; });
 
 // The stock firmware reads the instrument after each command ("++auto 1"); a
 // 50 ms read time-out keeps the waits short.
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QStringLiteral("--absent")},
                              "++read_tmo_ms 50\r\n++fndl 6\r\n",
                              "Transmit failed!\r\n\r\n"}),
-    [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FlagCase>& test) { return test.param.name; });
 
 TEST(Ar488SimProgram, shapesEveryNthEepromReplyAsAsked) {
     SimProgram program({QStringLiteral("--seed"), QStringLiteral("11"),
@@ -336,6 +336,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"replyShapeEveryZero",
                     {QStringLiteral("--reply-shape-every"), QStringLiteral("0")}},
         RefusalCase{"strayArgument", {QStringLiteral("extra")}}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 
 } // namespace

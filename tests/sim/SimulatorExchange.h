@@ -62,6 +62,6 @@ class SimulatorExchange : public testing::TestWithParam<ExchangeCase> {};
 
 inline const auto noChange = std::function<void(sim::SimConfig&)>();
 
-inline std::string exchangeName(const testing::TestParamInfo<ExchangeCase>& info) {
-    return info.param.name;
+inline std::string exchangeName(const testing::TestParamInfo<ExchangeCase>& test) {
+    return test.param.name;
 }

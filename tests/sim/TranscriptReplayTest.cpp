@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(StockFirmware053, TranscriptReplay,
                                          ReplayCase{"fndl_repeat"}, ReplayCase{"fndl_once"},
                                          ReplayCase{"absent"}, ReplayCase{"overflow"},
                                          ReplayCase{"reopen_reset", 200ms}),
-                         [](const testing::TestParamInfo<ReplayCase>& info) {
-                             return info.param.transcript;
+                         [](const testing::TestParamInfo<ReplayCase>& test) {
+                             return test.param.transcript;
                          });
 
 } // namespace

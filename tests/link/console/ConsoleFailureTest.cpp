@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCode::ReadFailed,
                     {QStringLiteral("No value came for address F00A in 1 min: the instrument "
                                     "stopped answering.")}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 class ConsoleStop : public ::testing::Test {
 protected:

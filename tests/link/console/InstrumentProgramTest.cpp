@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QStringLiteral("--address"), QStringLiteral("6")},
                                 ExitCode::NotA2955,
                                 QStringLiteral("Could not find 2955 device")}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
 TEST_F(InstrumentProgram, aPortThatCannotBeOpenedSaysSoAndWhy) {
     const QString missing = path("no-such-port");

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnrecognisedCase{"lineBreaksOnly", {{480, "\r\n"}}, {"@#2"}},
         UnrecognisedCase{
             "otherText", {{130, "hello\r\n"}, {480, "AR488\r\n"}}, {"@hello#7", "@AR488#7"}}),
-    [](const ::testing::TestParamInfo<UnrecognisedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<UnrecognisedCase>& test) { return test.param.name; });
 
 TEST(AdapterTimeOut, aSilentAdapterClosesThePortClearsTheLogAndLeavesTheStateWaiting) {
     LinkRig rig(scriptedAdapter());
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignDevice{"lowerCaseNameCutInTwo", "ar488 gpib controller", true},
                       ForeignDevice{"unknownCommand", "Unknown command", false},
                       ForeignDevice{"anEcho", "\r++ver", false}),
-    [](const ::testing::TestParamInfo<ForeignDevice>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ForeignDevice>& test) { return test.param.name; });
 
 TEST(Handshake, aReopenAfterTheInstrumentSatReadyWaitsForAnArduinoThatResets) {
     sim::SimConfig config;

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   withFault([](sim::SimConfig& c) { c.splitAnswers = true; }), false},
         FaultCase{"slowAdapter",
                   withFault([](sim::SimConfig& c) { c.latency = milliseconds(150); }), false}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 // Replies injected into passes of a read whose instrument answers nothing else.
 class ScriptedRead : public ::testing::Test {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                   61441},
         ReplyCase{
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
-    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReplyCase>& test) { return test.param.name; });
 
 TEST_F(ScriptedRead, aPassHeldPast3000msEndsTheReadSilentlyWithTheRestLeftAt999) {
     replyInPass(0, 60, "5\r\n");

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"nulEndsTheText", QByteArray("12\0zz\r\n", 7), 12, 12},
         AddressCase{"lineBreaksOnly", "\r\n", {}, {}},
         AddressCase{"text", "AR488 GPIB\r\n", {}, {}}),
-    [](const ::testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AddressCase>& test) { return test.param.name; });
 
 TEST_F(Search, twoAddressesInSeparateBlocksAreBothAcceptedInTurn) {
     reply("5\r\n");
@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, RejectedVersion,
                                            VersionCase{"negative", "-3\r\n", -3},
                                            VersionCase{"text", "V2.13\r\n", 0},
                                            VersionCase{"negativeHex", "$FFFFFFFF\r\n", -1}),
-                         [](const ::testing::TestParamInfo<VersionCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<VersionCase>& test) {
+                             return test.param.name;
                          });
 
 TEST_F(Identification, aTextReplyIsNotAcceptedEvenAfterAnEarlierIdentification) {

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
               milliseconds(45)},
         Bench{"stock051Repeat", AdapterFirmware::Stock051, SecondRead::Repeat, milliseconds(0)},
         Bench{"stock051Once", AdapterFirmware::Stock051, SecondRead::Once, milliseconds(0)}),
-    [](const ::testing::TestParamInfo<Bench>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Bench>& test) { return test.param.name; });
 
 TEST(StockBus, withTwoListenersOffersBothAndReadsTheFirst) {
     sim::SimConfig config;
@@ -170,8 +170,8 @@ std::vector<ShapeCase> everyShapeEveryReplyAndOneInSeven() {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShapedReplies,
                          ::testing::ValuesIn(everyShapeEveryReplyAndOneInSeven()),
-                         [](const ::testing::TestParamInfo<ShapeCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<ShapeCase>& test) {
+                             return test.param.name;
                          });
 
 } // namespace

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{
                           "aSecondaryAddressCountsByItsPrimary", {"6:96,12\r\n"}, {"6", "12"}, 6},
                       ListCase{"aLineBeforeTheListIsNotTheList", {"hello\r\n", "9\r\n"}, {}, 9}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ListCase>& test) { return test.param.name; });
 
 TEST_F(StockSearch, anEmptyListSaysAtOnceThatNoDeviceWasFound) {
     missingParameter();
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"hexAddress", "$1E", "++addr 30\r\n++read\r\nVN\r\n++read\r\n"},
                       TypedCase{"outsideTheBus", "31", "++read\r\nVN\r\n++read\r\n"},
                       TypedCase{"notANumber", "None", "++read\r\nVN\r\n++read\r\n"}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TypedCase>& test) { return test.param.name; });
 
 TEST(TypedAddress, withoutASearchEnablesTheIdentificationOnlyForAnAddressOnTheBus) {
     LinkRig rig(scriptedAdapter());

@@ -110,8 +110,8 @@ TEST_P(TryParseIntegerTest, yieldsTheNumberOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, TryParseIntegerTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ParseCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ParseCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 } // namespace

@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."),
                   true}),
-    [](const ::testing::TestParamInfo<StageCase>& info) { return info.param.stage; });
+    [](const ::testing::TestParamInfo<StageCase>& test) { return test.param.stage; });
 
 } // namespace

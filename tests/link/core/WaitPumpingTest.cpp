@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         WakeUpCase{"aLateWakeUpEndsItAtOnce", microseconds(250), 200, {milliseconds(260)}, 2},
         WakeUpCase{"zeroDispatchesOnce", microseconds(900), 0, {}, 1},
         WakeUpCase{"negativeDispatchesOnce", microseconds(900), -5, {}, 1}),
-    [](const ::testing::TestParamInfo<WakeUpCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WakeUpCase>& test) { return test.param.name; });
 
 // On simulated time a wait jumps from one event to the next and ends in the
 // millisecond after its time: the old 1 ms pass, which the link's tests count
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // as long as any other.
                       PauseCase{"acrossTheWrap", 0xFFFFFFF0u, 30, 31},
                       PauseCase{"startingAtTheLastTick", 0xFFFFFFFFu, 200, 201}),
-    [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PauseCase>& test) { return test.param.name; });
 
 // Events scheduled around a wait: those due by its end run at their time, in
 // time order (in the order scheduled among equal times), and before it
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EventsCase{"equalTimesInTheOrderScheduled", 30, {5, 5, 2, 5}},
                       EventsCase{"zeroStillDispatchesWhatIsPending", 0, {0, 0, 1}},
                       EventsCase{"negativeStillDispatchesWhatIsPending", -5, {0, 3}}),
-    [](const ::testing::TestParamInfo<EventsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EventsCase>& test) { return test.param.name; });
 
 // A handler dispatched during a wait pauses too. Its own events run inside
 // its pause; the outer wait ends no earlier than its time and not before the
@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitPumpingNested,
                              NestedCase{"aPauseOutlastingTheOuterOne", 15, 30, 40, 48},
                              // An event due at the inner pause's very end still runs inside it.
                              NestedCase{"anEventAtTheInnerEnd", 3, 10, 13, 21}),
-                         [](const ::testing::TestParamInfo<NestedCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<NestedCase>& test) {
+                             return test.param.name;
                          });
 
 } // namespace

@@ -138,8 +138,8 @@ TEST_P(QtWaitPumpingArrival, handlesWhatArrivesDuringTheWaitBeforeItReturns) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, QtWaitPumpingArrival,
                          ::testing::Values(Arrival::PostedEvent, Arrival::ReadableDescriptor),
-                         [](const ::testing::TestParamInfo<Arrival>& info) {
-                             return info.param == Arrival::PostedEvent ? "aPostedEvent"
+                         [](const ::testing::TestParamInfo<Arrival>& test) {
+                             return test.param == Arrival::PostedEvent ? "aPostedEvent"
                                                                        : "aReadableDescriptor";
                          });
 
@@ -193,8 +193,8 @@ TEST_P(QtWaitPumpingInsideAHandler, endsAtItsTimeWokenByItsOwnWakeUp) {
 INSTANTIATE_TEST_SUITE_P(Handlers, QtWaitPumpingInsideAHandler,
                          ::testing::Values(Handler::TimerTick, Handler::PostedEvent,
                                            Handler::ReadableDescriptor),
-                         [](const ::testing::TestParamInfo<Handler>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Handler>& test) {
+                             switch (test.param) {
                              case Handler::TimerTick:
                                  return "aTimerTick";
                              case Handler::PostedEvent:
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QtWaitPumpingNested,
     ::testing::Values(NestedPauses{"aShortPauseInside", 50ms, 5ms, 20ms, 15ms},
                       NestedPauses{"aPauseOutlastingTheOuterOne", 30ms, 5ms, 50ms, 40ms}),
-    [](const ::testing::TestParamInfo<NestedPauses>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NestedPauses>& test) { return test.param.name; });
 
 TEST(QtRuntime, aWaitForEventsReturnsOnceSomethingHasBeenHandled) {
     QtRuntime runtime;

@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
         AnswerCase{"escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
                    false}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnswerCase>& test) { return test.param.name; });
 
 } // namespace

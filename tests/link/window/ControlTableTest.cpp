@@ -196,9 +196,9 @@ TEST_F(ControlTable, theFirstControlInTabOrderHasTheFocusWhenTheWindowOpens) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* ports = control<QComboBox>(window, "cbPorts");
+    auto* portBox = control<QComboBox>(window, "cbPorts");
     ASSERT_NE(window.focusWidget(), nullptr);
-    EXPECT_TRUE(window.focusWidget() == ports || window.focusWidget()->parentWidget() == ports)
+    EXPECT_TRUE(window.focusWidget() == portBox || window.focusWidget()->parentWidget() == portBox)
         << window.focusWidget()->metaObject()->className();
 }
 
