@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   binutils
   desktop-file-utils appstream dpkg-dev
-  help2man
+  help2man lintian man-db
   "$@"
 )
 
