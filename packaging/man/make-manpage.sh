@@ -15,8 +15,8 @@ include=$2
 page=$3
 shift 3
 
-# A sanitizer build's leak check would fail the program at exit over Qt's own allocations, and help2man would take a
-# cut-off help.
+# A sanitizer build ends with a leak check, which Qt's own allocations can fail (run-tests.sh turns it off for the
+# tests too); a program it ends leaves its help unflushed, and help2man would take what came.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 roff=$("${HELP2MAN:-help2man}" --no-info --include="$include" "$@" "$program")
