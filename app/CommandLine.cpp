@@ -25,7 +25,7 @@ CommandLine::Outcome CommandLine::parse(const QStringList& arguments) {
         m_errorText = m_parser.errorText();
         return Outcome::Fail;
     }
-    if (m_parser.isSet(m_helpOption) || m_parser.isSet(QStringLiteral("help-all")))
+    if (asksForHelp())
         return Outcome::ShowHelp;
     if (m_parser.isSet(m_versionOption))
         return Outcome::ShowVersion;
@@ -52,10 +52,14 @@ void CommandLine::applyTo(TMain& window) const {
         window.setPortText(*text);
 }
 
+bool CommandLine::asksForHelp() const {
+    return m_parser.isSet(m_helpOption) || m_parser.isSet(QStringLiteral("help-all"));
+}
+
 void CommandLine::printAndExit() {
-    // --help tells of the commands too; process() prints --help-all (with
-    // Qt's own options) and --version as every Qt program does, and exits.
-    if (m_parser.isSet(m_helpOption)) {
+    // --help-all gets the whole help too: Qt's own would list the window's
+    // option without the commands. process() prints --version and exits.
+    if (asksForHelp()) {
         std::printf("%s\n", qPrintable(console::helpText()));
         std::exit(EXIT_SUCCESS);
     }

@@ -31,6 +31,9 @@ public:
     [[noreturn]] void printAndExit();
 
 private:
+    // --help or --help-all.
+    bool asksForHelp() const;
+
     QCommandLineParser m_parser;
     QCommandLineOption m_portOption;
     QCommandLineOption m_helpOption;

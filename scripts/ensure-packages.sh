@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   binutils
   desktop-file-utils appstream dpkg-dev
+  help2man lintian man-db
   "$@"
 )
 

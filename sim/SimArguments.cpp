@@ -17,6 +17,13 @@ constexpr int kMaxFloodBytes = 64 * 1024 * 1024;
 constexpr int kFirstBusAddress = 1;
 constexpr int kLastBusAddress = 30;
 
+// After the options: how the program ends, for the scripts that start it.
+constexpr char kExitCodesText[] = "\n"
+                                  "Exit codes:\n"
+                                  "  0    ended by SIGINT, SIGTERM or SIGHUP\n"
+                                  "  1    the pseudo-terminal or the --link could not be made\n"
+                                  "  2    the command line is wrong\n";
+
 template <typename T> using Names = std::vector<std::pair<const char*, T>>;
 
 const Names<AdapterFirmware> kFirmwareNames = {
@@ -321,6 +328,7 @@ std::optional<SimArguments> parseSimArguments(int argc, char** argv, int& exitCo
     if (parser.isSet(QStringLiteral("help"))) {
         QString help = parser.helpText();
         help.replace(QStringLiteral("<executable_name>"), QLatin1String(kProgramName));
+        help += QLatin1String(kExitCodesText);
         std::fputs(qPrintable(help), stdout);
         exitCode = 0;
         return std::nullopt;

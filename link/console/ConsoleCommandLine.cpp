@@ -49,7 +49,9 @@ struct Options {
         {QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE")};
     QCommandLineOption verify{QStringLiteral("verify")};
     QCommandLineOption address{QStringLiteral("address"), QString(), QStringLiteral("N")};
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    // --help-all as well, as a Qt program takes it: there is no more help than the whole.
+    QCommandLineOption help{
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")}};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
 };
 

@@ -5,7 +5,7 @@ namespace console {
 QString helpText() {
     return QStringLiteral(
         "Usage: marconi-eeprom [--port TEXT]\n"
-        "       marconi-eeprom COMMAND [OPTIONS] [FILE...]\n"
+        "  or:  marconi-eeprom COMMAND [OPTIONS] [FILE...]\n"
         "Backs up the EEPROM of a Marconi 2955 through an AR488 GPIB adapter.\n"
         "\n"
         "Without a command the window opens; --port TEXT shows TEXT in its port box.\n"

@@ -294,6 +294,18 @@ TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
         EXPECT_TRUE(text.contains(names)) << names;
 }
 
+TEST(Ar488SimProgram, helpListsTheExitCodesItEndsWith) {
+    const Finished help = runToEnd({QStringLiteral("--help")});
+    const Finished refused = runToEnd({QStringLiteral("--seed"), QStringLiteral("many")});
+    const Finished noLink =
+        runToEnd({QStringLiteral("--link"), QStringLiteral("/nonexistent/ar488")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(noLink.exitCode, 1);
+    ASSERT_TRUE(help.out.contains("\nExit codes:\n"));
+    for (int code : {0, refused.exitCode, noLink.exitCode})
+        EXPECT_TRUE(help.out.contains(QStringLiteral("\n  %1 ").arg(code).toLatin1())) << code;
+}
+
 struct RefusalCase {
     const char* name;
     QStringList arguments;

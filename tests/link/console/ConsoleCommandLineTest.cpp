@@ -71,6 +71,8 @@ TEST(ConsoleCommandLine, answersHelpAndVersionWhateverTheCommand) {
               Outcome::ShowHelp);
     EXPECT_EQ(console::parseConsoleCommandLine(program({"compare", "-h"})).outcome,
               Outcome::ShowHelp);
+    EXPECT_EQ(console::parseConsoleCommandLine(program({"convert", "--help-all"})).outcome,
+              Outcome::ShowHelp);
     EXPECT_EQ(console::parseConsoleCommandLine(program({"verify", "--version"})).outcome,
               Outcome::ShowVersion);
 }

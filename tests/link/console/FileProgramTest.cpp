@@ -201,6 +201,19 @@ TEST_F(FilePrograms, helpListsEveryCommandWithAnExampleAndEveryExitCode) {
         EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(code(exit)))) << code(exit);
 }
 
+TEST_F(FilePrograms, helpAllIsTheWholeHelpWithOrWithoutACommand) {
+    ProgramRun help({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode(), code(ExitCode::Success));
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--help-all")},
+          QStringList{QStringLiteral("read"), QStringLiteral("--help-all")}}) {
+        ProgramRun run(arguments);
+        EXPECT_EQ(run.exitCode(), code(ExitCode::Success)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out().toStdString(), help.out().toStdString())
+            << arguments.join(' ').toStdString();
+    }
+}
+
 TEST_F(FilePrograms, aWrongCommandLineIsAUsageErrorThatPointsToTheHelp) {
     ProgramRun run({QStringLiteral("convert"), QStringLiteral("a.bin")});
     EXPECT_EQ(run.exitCode(), code(ExitCode::Usage));
