@@ -9,8 +9,10 @@
 
 class TMain;
 
-// The program's few options: --port TEXT, --help and --version. Parsing needs
-// no application object, so --help works without a display.
+// The window's options: --port TEXT, --help (and --help-all) and --version,
+// beside the options Qt takes for itself (-platform, -style, ...), which are
+// left for the application object. Parsing needs no application object, so
+// --help works without a display.
 class CommandLine {
 public:
     // UnknownCommand: a word that is no command, answered before any display is needed.
@@ -26,14 +28,10 @@ public:
     // What the options change in the window once it is set up.
     void applyTo(TMain& window) const;
 
-    // Prints the help or the version asked for and ends the program. Needs an
-    // application object made from the same arguments.
-    [[noreturn]] void printAndExit();
+    // The help or the version asked for.
+    QString helpOrVersionText() const;
 
 private:
-    // --help or --help-all.
-    bool asksForHelp() const;
-
     QCommandLineParser m_parser;
     QCommandLineOption m_portOption;
     QCommandLineOption m_helpOption;

@@ -31,39 +31,28 @@ int main(int argc, char* argv[]) {
     if (console::namesConsoleCommand(arguments))
         return console::runConsole(argc, argv);
 
-    // --help and --version work without a display, so they are answered
-    // before the GUI starts.
-    CommandLine early;
-    const CommandLine::Outcome earlyOutcome = early.parse(arguments);
-    if (earlyOutcome == CommandLine::Outcome::ShowHelp ||
-        earlyOutcome == CommandLine::Outcome::ShowVersion) {
-        const QCoreApplication console(argc, argv);
-        early.printAndExit();
-    }
-    // A mistyped command must not start the window, which needs a display.
-    if (earlyOutcome == CommandLine::Outcome::UnknownCommand) {
-        std::fprintf(stderr, "%s\n", qPrintable(early.errorText()));
-        return static_cast<int>(console::ExitCode::Usage);
-    }
-
-    // QApplication takes its own options (-platform, -style...) out of the
-    // arguments; what is left must be ours.
-    QApplication application(argc, argv);
-    // Wayland desktops find the window's icon through the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marconieeprom.MarconiEeprom"));
+    // The window's options are parsed once, before the GUI starts: --help,
+    // --version and a mistyped command need no display.
     CommandLine commandLine;
-    switch (commandLine.parse(QCoreApplication::arguments())) {
+    switch (commandLine.parse(arguments)) {
     case CommandLine::Outcome::Run:
         break;
     case CommandLine::Outcome::ShowHelp:
-    case CommandLine::Outcome::ShowVersion:
-        commandLine.printAndExit();
+    case CommandLine::Outcome::ShowVersion: {
+        const QCoreApplication console(argc, argv);
+        std::printf("%s\n", qPrintable(commandLine.helpOrVersionText()));
+        return static_cast<int>(console::ExitCode::Success);
+    }
     case CommandLine::Outcome::UnknownCommand:
     case CommandLine::Outcome::Fail:
         std::fprintf(stderr, "%s\n", qPrintable(commandLine.errorText()));
         return static_cast<int>(console::ExitCode::Usage);
     }
 
+    // QApplication takes its own options (-platform, -style...) out of the arguments.
+    QApplication application(argc, argv);
+    // Wayland desktops find the window's icon through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marconieeprom.MarconiEeprom"));
     QtLinkPlatform platform;
     LinkSession session(platform, ports::initialPortName());
     TMain window(session);

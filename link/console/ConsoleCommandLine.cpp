@@ -97,6 +97,13 @@ QString optionError(const CommandRule& rule, const QCommandLineParser& parser,
 
 } // namespace
 
+QStringList commandNames() {
+    QStringList names;
+    for (const CommandRule& rule : kRules)
+        names.append(rule.name);
+    return names;
+}
+
 bool namesConsoleCommand(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];

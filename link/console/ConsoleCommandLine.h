@@ -31,6 +31,9 @@ struct ParsedCommandLine {
     QString error;
 };
 
+// The commands, in the order the help lists them.
+QStringList commandNames();
+
 // Whether the arguments (the program's name first) name a command, so that
 // the console runs instead of the window. The command is the first argument
 // that is no option and no option's value.

@@ -18,7 +18,7 @@ struct ParseCase {
     std::optional<QString> port;
 };
 
-TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersion) {
+TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersionBesideQtsOwnOptions) {
     const ParseCase cases[] = {
         {{"marconi-eeprom"}, Outcome::Run, std::nullopt},
         {{"marconi-eeprom", "--port", "/dev/pts/7"}, Outcome::Run, QStringLiteral("/dev/pts/7")},
@@ -33,6 +33,11 @@ TEST(CommandLineParsing, acceptsOnlyPortHelpAndVersion) {
         {{"marconi-eeprom", "--port"}, Outcome::Fail, std::nullopt},
         {{"marconi-eeprom", "--baud", "9600"}, Outcome::Fail, std::nullopt},
         {{"marconi-eeprom", "/dev/ttyUSB0"}, Outcome::UnknownCommand, std::nullopt},
+        // Qt's own options are the application object's: they pass, with their values.
+        {{"marconi-eeprom", "-platform", "offscreen", "--port", "ttyACM0"},
+         Outcome::Run,
+         QStringLiteral("ttyACM0")},
+        {{"marconi-eeprom", "-style=fusion", "-reverse"}, Outcome::Run, std::nullopt},
         {{"marconi-eeprom", "reed"}, Outcome::UnknownCommand, std::nullopt},
     };
     for (const ParseCase& parseCase : cases) {
