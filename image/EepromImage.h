@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <array>
@@ -19,6 +20,14 @@ using EepromImage = std::array<qint32, kImageSize>;
 constexpr qint32 kStartupValue = 99;
 // The mark of an address that got no value during a read.
 constexpr qint32 kMissingValue = 999;
+
+// What the instrument sends: one byte per address.
+constexpr qint32 kLowestByte = 0;
+constexpr qint32 kHighestByte = 255;
+
+// The instrument addresses whose values are no bytes, in address order: the
+// CSV file keeps such a value whole, BIN and HEX files its low byte.
+QList<qint32> nonByteAddresses(const EepromImage& eepromImage);
 
 inline EepromImage filledImage(qint32 value) {
     EepromImage result;

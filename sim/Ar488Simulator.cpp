@@ -127,7 +127,9 @@ void Ar488Simulator::passOn(const InstrumentReply& reply, qint64 dueMs) {
 
 void Ar488Simulator::sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read) {
     const bool garbled = isNth(read, m_config.garbageEvery);
-    const QByteArray text = garbled ? QByteArray("ERR") : reply.text;
+    QByteArray text = garbled ? QByteArray("ERR") : reply.text;
+    if (m_config.shiftReplies && !garbled)
+        text = shiftedReply(*reply.eepromAddress);
     m_counters.repliesGarbled += garbled ? 1 : 0;
     if (isNth(read, m_config.lateEvery)) {
         ++m_counters.repliesDelayed;
@@ -146,7 +148,19 @@ void Ar488Simulator::sendEepromValue(const InstrumentReply& reply, qint64 dueMs,
         queueOutput(part.bytes, dueMs + part.after.count());
 }
 
+QByteArray Ar488Simulator::shiftedReply(int eepromAddress) {
+    // A repeated read of the same address gives the same shifted byte.
+    if (m_askedAddress != eepromAddress) {
+        m_askedBefore = m_askedAddress;
+        m_askedAddress = eepromAddress;
+    }
+    const int shown = m_askedBefore.value_or(eepromAddress);
+    return QByteArray::number(
+        static_cast<unsigned char>(m_config.image[shown - kImageBaseAddress]));
+}
+
 void Ar488Simulator::queueOutput(QByteArray bytes, qint64 dueMs) {
+    dueMs += m_config.usbDelay.count();
     // One serial line: an answer never overtakes one queued before it.
     if (!m_output.empty())
         dueMs = std::max(dueMs, m_output.back().dueMs);

@@ -66,6 +66,7 @@ private:
 
     bool answering() const;
     void sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read);
+    QByteArray shiftedReply(int eepromAddress);
     void queueOutput(QByteArray bytes, qint64 dueMs);
     static bool isNth(int count, int every) { return every > 0 && count % every == 0; }
 
@@ -77,6 +78,9 @@ private:
     std::optional<qint64> m_ignoreUntilMs;
     std::deque<Output> m_output;
     SplitMix64 m_noise{kNoiseSeed};
+    // For SimConfig::shiftReplies: the EEPROM address asked last, and the one before it.
+    std::optional<int> m_askedAddress;
+    std::optional<int> m_askedBefore;
 };
 
 } // namespace sim

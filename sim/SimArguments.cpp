@@ -215,6 +215,13 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("late-ms"),
          QStringLiteral("How late a late answer is, in MS (%1).").arg(kDefaultLateDelay.count()),
          QStringLiteral("MS")},
+        {QStringLiteral("usb-delay-ms"),
+         QStringLiteral("Everything the adapter sends reaches the line MS later, in order, as "
+                        "from a USB-serial chip that holds bytes back (0)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("shift-replies"),
+         QStringLiteral("Fault: answer every EEPROM read with the byte of the address asked "
+                        "before it, as a bench whose replies all come one address late.")},
         {QStringLiteral("stop-after"), QStringLiteral("Fault: answer nothing after N reads."),
          QStringLiteral("N")},
         {QStringLiteral("reset-ms"),
@@ -252,6 +259,7 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     values.readMilliseconds(QStringLiteral("split-gap"), config.splitGap);
     values.readMilliseconds(QStringLiteral("late-ms"), config.lateDelay);
     values.readMilliseconds(QStringLiteral("reset-ms"), config.resetOnOpen);
+    values.readMilliseconds(QStringLiteral("usb-delay-ms"), config.usbDelay);
     values.read(QStringLiteral("address"), config.gpibAddress, kIntMin, kIntMax);
     values.read(QStringLiteral("instrument-firmware"), config.firmwareVersion, kIntMin, kIntMax);
     values.read(QStringLiteral("reply-shape-every"), config.replyShapeEvery, 1, kIntMax);
@@ -267,6 +275,7 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     config.silent = parser.isSet(QStringLiteral("silent"));
     config.splitAnswers = parser.isSet(QStringLiteral("split"));
     config.transmitFailed = parser.isSet(QStringLiteral("transmit-failed"));
+    config.shiftReplies = parser.isSet(QStringLiteral("shift-replies"));
     if (parser.isSet(QStringLiteral("version-line")))
         config.versionLine = parser.value(QStringLiteral("version-line")).toLocal8Bit();
 }

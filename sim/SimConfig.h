@@ -86,6 +86,12 @@ struct SimConfig {
     int garbageEvery = 0;        // every Nth EEPROM read answered with "ERR"; 0: never
     int lateEvery = 0;           // every Nth EEPROM read answered lateDelay late; 0: never
     std::chrono::milliseconds lateDelay = kDefaultLateDelay;
+    // Everything the adapter sends reaches the line this much later, in
+    // order, as when a USB-serial chip holds the bytes back.
+    std::chrono::milliseconds usbDelay{0};
+    // Every EEPROM read is answered with the byte of the address asked before
+    // it, as on a bench whose replies all come one address late.
+    bool shiftReplies = false;
     // Every replyShapeEvery-th EEPROM read is sent in this shape.
     ReplyShape replyShape = ReplyShape::Plain;
     int replyShapeEvery = 1;

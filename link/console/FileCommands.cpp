@@ -4,36 +4,15 @@
 #include "ImageReaders.h"
 #include "OutputFiles.h"
 
-#include <algorithm>
-
 namespace console {
 
 namespace {
-
-constexpr qint32 kLowestByte = 0;
-constexpr qint32 kHighestByte = 255;
 
 std::optional<image::EepromImage> readImage(ConsoleText& text, const QString& path) {
     image::ImageReadResult result = image::readImageFile(path);
     if (!result.image)
         text.note(result.error.message());
     return result.image;
-}
-
-// A CSV file may hold values that are no bytes (999 where a read got none):
-// a BIN or HEX file can hold only their low bytes.
-void warnOfLostValues(ConsoleText& text, const image::EepromImage& eepromImage,
-                      const OutputFile& target) {
-    if (target.format == image::ImageFormat::Csv)
-        return;
-    const auto notBytes = std::count_if(eepromImage.begin(), eepromImage.end(), [](qint32 value) {
-        return value < kLowestByte || value > kHighestByte;
-    });
-    if (notBytes > 0)
-        text.note(QStringLiteral("%1 of the values are no bytes (0 to 255): %2 holds their low "
-                                 "bytes.")
-                      .arg(notBytes)
-                      .arg(target.path));
 }
 
 } // namespace
@@ -62,7 +41,10 @@ ExitCode runConvert(ConsoleText& text, const ConsoleRequest& request) {
     const std::optional<image::EepromImage> source = readImage(text, request.files.at(0));
     if (!source)
         return ExitCode::NotAnImage;
-    warnOfLostValues(text, *source, plan.files.constFirst());
+    // A CSV file may hold values that are no bytes (999 where a read got
+    // none): a BIN or HEX file can hold only their low bytes.
+    if (plan.files.constFirst().format != image::ImageFormat::Csv)
+        warnOfNonBytes(text, *source, plan.files);
     return writeOutputFiles(text, plan.files, *source);
 }
 

@@ -44,7 +44,7 @@ ExitCode reportDifferences(ConsoleText& text, const QList<Difference>& differenc
                            const QString& firstName, const QString& secondName) {
     for (const Difference& difference : differences)
         text.result(QStringLiteral("%1: %2 %3, %4 %5")
-                        .arg(addressText(difference.address), firstName)
+                        .arg(image::addressText(difference.address), firstName)
                         .arg(difference.first)
                         .arg(secondName)
                         .arg(difference.second));

@@ -15,6 +15,7 @@ ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
     }
     const ReadOptions options{request.verifyTwice, request.gpibAddress};
     return runSession(options, [&text, &plan](const image::EepromImage& eepromImage) {
+        warnOfNonBytes(text, eepromImage, plan.files);
         return writeOutputFiles(text, plan.files, eepromImage);
     });
 }

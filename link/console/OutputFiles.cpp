@@ -1,10 +1,13 @@
 #include "OutputFiles.h"
 
+#include "AddressText.h"
 #include "ImageFileWrite.h"
 #include "SaveErrorTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace console {
 
@@ -18,6 +21,18 @@ bool nameTaken(const QString& path) {
 
 CommandFailure usage(const QString& message) {
     return {ExitCode::Usage, message};
+}
+
+// Enough addresses to find them in the CSV file; the count says how many more.
+constexpr qsizetype kAddressesShown = 8;
+
+QString addressesText(const QList<qint32>& addresses) {
+    QStringList texts;
+    for (qint32 address : addresses.first(std::min(addresses.size(), kAddressesShown)))
+        texts.append(image::addressText(address));
+    if (addresses.size() > kAddressesShown)
+        texts.append(QStringLiteral("%1 more").arg(addresses.size() - kAddressesShown));
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -49,6 +64,26 @@ OutputPlan planOutputFiles(const QStringList& paths) {
         }
     }
     return plan;
+}
+
+void warnOfNonBytes(ConsoleText& text, const image::EepromImage& eepromImage,
+                    const QList<OutputFile>& files) {
+    const QList<qint32> addresses = image::nonByteAddresses(eepromImage);
+    if (addresses.isEmpty())
+        return;
+    QStringList narrowing;
+    for (const OutputFile& file : files) {
+        if (file.format != image::ImageFormat::Csv)
+            narrowing.append(file.path);
+    }
+    const QString what =
+        narrowing.isEmpty() ? QStringLiteral("the CSV file keeps them whole")
+                            : narrowing.join(QStringLiteral(" and ")) +
+                                  (narrowing.size() == 1 ? QStringLiteral(" holds their low bytes")
+                                                         : QStringLiteral(" hold their low bytes"));
+    text.note(QStringLiteral("%1 of the values are no bytes (0 to 255), at %2: %3.")
+                  .arg(addresses.size())
+                  .arg(addressesText(addresses), what));
 }
 
 ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,

@@ -29,6 +29,12 @@ struct OutputPlan {
 // its form from its extension, and none may exist yet.
 OutputPlan planOutputFiles(const QStringList& paths);
 
+// Says which values of the image are no bytes (0 to 255), and what the files
+// make of them: BIN and HEX files hold their low bytes, CSV files the whole
+// values. Nothing when every value is a byte.
+void warnOfNonBytes(ConsoleText& text, const image::EepromImage& eepromImage,
+                    const QList<OutputFile>& files);
+
 // Writes every file, each one created new; a failure does not keep the others
 // from being written. Says on standard output which were saved; returns the
 // first failure's code, or Success.

@@ -20,19 +20,16 @@ void ReadProgress::start(const QString& phase, qsizetype addressCount) {
     m_done = 0;
     m_current.reset();
     m_repeated = 0;
-    m_passesOnCurrent = 0;
     m_lastPlainStep = -1;
 }
 
 void ReadProgress::passStarted(qint32 address) {
     if (m_current == address) {
         ++m_repeated;
-        ++m_passesOnCurrent;
     } else {
         if (m_current)
             ++m_done;
         m_current = address;
-        m_passesOnCurrent = 1;
     }
     const int percent = percentDone();
     const bool newStep = percent / kPlainStepPercent > m_lastPlainStep;
@@ -44,7 +41,7 @@ void ReadProgress::passStarted(qint32 address) {
     m_text.progress(QStringLiteral("%1: %2 % at %3, %4, about %5 left")
                         .arg(m_phase)
                         .arg(percent)
-                        .arg(addressText(address), passesText(), durationText(left)));
+                        .arg(image::addressText(address), passesText(), durationText(left)));
 }
 
 void ReadProgress::finish() {

@@ -34,8 +34,6 @@ public:
 
     std::optional<qint32> currentAddress() const { return m_current; }
     int repeatedPasses() const { return m_repeated; }
-    // Passes in a row that have asked for the current address.
-    int passesOnCurrentAddress() const { return m_passesOnCurrent; }
 
 private:
     int percentDone() const;
@@ -48,7 +46,6 @@ private:
     qsizetype m_done = 0;
     std::optional<qint32> m_current;
     int m_repeated = 0;
-    int m_passesOnCurrent = 0;
     int m_lastPlainStep = -1;
 };
 

@@ -6,9 +6,6 @@ namespace console {
 
 namespace {
 
-constexpr int kMostPassesWithoutValue =
-    static_cast<int>(ReadSequencer::kGiveUpWithoutValue / ReadProgress::kPassTime);
-
 // The exit status each failure of the link means.
 ExitCode exitCodeFor(LinkFailure::Kind kind) {
     switch (kind) {
@@ -118,6 +115,7 @@ void ReadSequencer::identifyStep() {
 void ReadSequencer::readStep() {
     m_stage = Stage::Reading;
     m_progress.start(QStringLiteral("Reading"), image::kImageSize);
+    m_lastValueTime = m_host.now();
     m_link.btnReadClick();
     if (m_interrupted || !m_link.document().complete()) {
         readStopped();
@@ -144,7 +142,7 @@ void ReadSequencer::readAgainStep() {
         QStringList lines;
         for (qint32 address : addresses)
             lines.append(QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
-                             .arg(addressText(address))
+                             .arg(image::addressText(address))
                              .arg(m_readsDone)
                              .arg(valuesText(m_agreement->valuesOf(address))));
         fail(ExitCode::ReadsDisagree, lines.join(QLatin1Char('\n')));
@@ -157,6 +155,7 @@ void ReadSequencer::readAgainStep() {
                         .arg(addresses.size()));
         m_progress.start(QStringLiteral("Reading again"), addresses.size());
     }
+    m_lastValueTime = m_host.now();
     const std::optional<image::EepromImage> values = m_link.readAgain(addresses);
     if (m_interrupted || !values) {
         readStopped();
@@ -175,7 +174,7 @@ void ReadSequencer::reportAgreement() {
             continue;
         ++readMore;
         m_text.note(QStringLiteral("%1 read %2: %3 kept")
-                        .arg(addressText(address), valuesText(values))
+                        .arg(image::addressText(address), valuesText(values))
                         .arg(values.last()));
     }
     m_text.note(QStringLiteral("Verified: every address gave the same value twice "
@@ -187,7 +186,7 @@ void ReadSequencer::readStopped() {
     // An interrupted read ends as interrupted, whatever else happened.
     if (m_interrupted)
         return;
-    const QString address = addressText(m_link.variables().readAddress);
+    const QString address = image::addressText(m_link.variables().readAddress);
     if (m_gaveUp)
         fail(ExitCode::ReadFailed,
              QStringLiteral("No value came for address %1 in %2: the instrument stopped answering.")
@@ -237,7 +236,19 @@ void ReadSequencer::firmwareAccepted(const QByteArray& version) {
 
 void ReadSequencer::passStarted(qint32 address) {
     m_progress.passStarted(address);
-    if (!m_gaveUp && m_progress.passesOnCurrentAddress() > kMostPassesWithoutValue) {
+    giveUpWhenStuck();
+}
+
+void ReadSequencer::valueStored(qint32, qint32) {
+    m_lastValueTime = m_host.now();
+}
+
+void ReadSequencer::adapterCatchingUp(qint32) {
+    giveUpWhenStuck();
+}
+
+void ReadSequencer::giveUpWhenStuck() {
+    if (!m_gaveUp && m_host.now() - m_lastValueTime > kGiveUpWithoutValue) {
         m_gaveUp = true;
         m_link.requestClose();
     }

@@ -65,7 +65,10 @@ public:
     void versionReplied(const QByteArray&) override {}
     void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
-    void valueStored(qint32, qint32) override {}
+    void valueStored(qint32 address, qint32 value) override;
+    void adapterCatchingUp(qint32 address) override;
+    // The command says so with the files it writes.
+    void valuesNotBytes(const QList<qint32>&) override {}
     void readComplete() override {}
     void failed(const LinkFailure& failure) override;
 
@@ -81,6 +84,8 @@ private:
     void readStep();
     void readAgainStep();
     void readStopped();
+    // Ends the read when no value has come for kGiveUpWithoutValue.
+    void giveUpWhenStuck();
     void reportAgreement();
     void fail(ExitCode code, const QString& message);
 
@@ -97,6 +102,8 @@ private:
     std::optional<ExitCode> m_outcome;
     bool m_interrupted = false;
     bool m_gaveUp = false;
+    // When the read started, or its last value came.
+    std::chrono::nanoseconds m_lastValueTime{};
     bool m_deviceAddressed = false;
     std::unique_ptr<ReadAgreement> m_agreement;
     int m_readsDone = 0;

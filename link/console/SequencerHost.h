@@ -2,6 +2,7 @@
 
 #include "ExitCode.h"
 
+#include <chrono>
 #include <functional>
 
 namespace console {
@@ -14,6 +15,8 @@ public:
     virtual void post(std::function<void()> step) = 0;
     // The command is over: the port is closed and the event loop ends.
     virtual void finish(ExitCode code) = 0;
+    // The session's monotonic clock.
+    virtual std::chrono::nanoseconds now() = 0;
 };
 
 } // namespace console

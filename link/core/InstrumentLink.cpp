@@ -1,7 +1,6 @@
 #include "InstrumentLink.h"
 
 #include "AdapterReplies.h"
-#include "BlockText.h"
 #include "WaitPumping.h"
 
 namespace {
@@ -76,6 +75,7 @@ void InstrumentLink::btnOpenClick() {
     m_vars.linkState = LinkState::AwaitingAdapter;
     // The silence is counted from the Open, whatever was counted before it.
     m_vars.timeoutTicks = 0;
+    m_framer.clear();
     m_versionRetries = 0;
     // An adapter reset by the open has forgotten every setting.
     m_addressedDevice = 0;
@@ -94,7 +94,6 @@ void InstrumentLink::btnOpenClick() {
 }
 
 void InstrumentLink::sendVersionQuery() {
-    m_adapterAnswer.clear();
     m_blockSinceQuery = false;
     send(kVersionQuery);
 }
@@ -102,36 +101,52 @@ void InstrumentLink::sendVersionQuery() {
 void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     HandlerScope scope(*this);
     const QByteArray block(data, static_cast<qsizetype>(size));
-    const QByteArray blockText = BlockText(data, size);
     m_events->blockReceived(block);
     m_vars.timeoutTicks = 0;
-
-    // Each test sees the state the previous branch left; no branch leads to a
-    // state tested after it, so a block runs one branch at most.
-    if (m_vars.linkState == LinkState::Identifying)
-        versionReply(blockText);
-    if (m_vars.linkState == LinkState::AdapterReady)
-        addressReply(block, blockText);
-    if (m_vars.linkState == LinkState::AwaitingAdapter)
-        handshake(blockText);
-    if (m_vars.linkState == LinkState::ReadingEeprom)
-        valueReply(block);
+    m_lastBlockTime = now();
+    m_blockSinceQuery = true;
+    for (const QByteArray& reply : m_framer.take(block))
+        takeReply(reply);
 }
 
-void InstrumentLink::handshake(const QByteArray& blockText) {
-    m_blockSinceQuery = true;
-    m_adapterAnswer += blockText;
-    if (m_adapterAnswer.size() > kMaxAdapterAnswer)
-        m_adapterAnswer.remove(0, m_adapterAnswer.size() - kMaxAdapterAnswer);
-    if (!adapter::namesAdapter(m_adapterAnswer))
+void InstrumentLink::takeReply(const QByteArray& reply) {
+    // Each reply goes to the branch of the state it finds; a branch that
+    // changes the state leaves the replies after it to the new one.
+    switch (m_vars.linkState) {
+    case LinkState::Identifying:
+        versionReply(reply);
+        break;
+    case LinkState::AdapterReady:
+        addressReply(reply);
+        break;
+    case LinkState::AwaitingAdapter:
+        handshake(reply);
+        break;
+    case LinkState::ReadingEeprom:
+        valueReply(reply);
+        break;
+    case LinkState::Idle:
+    case LinkState::AdapterFound:
+    case LinkState::InstrumentReady:
+        break;
+    }
+}
+
+void InstrumentLink::takeQuietLine(std::chrono::milliseconds quiet) {
+    if (m_framer.lineUnderWay() && now() - m_lastBlockTime >= quiet) {
+        if (const std::optional<QByteArray> reply = m_framer.endLine())
+            takeReply(*reply);
+    }
+}
+
+void InstrumentLink::handshake(const QByteArray& reply) {
+    if (!adapter::namesAdapter(reply))
         return;
-    const QByteArray answer = m_adapterAnswer;
-    m_adapterAnswer.clear();
     m_vars.linkState = LinkState::AdapterFound;
     m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
     m_timeOut.stop();
-    m_events->adapterFound(answer, m_vars.gpibAddress);
+    m_events->adapterFound(reply, m_vars.gpibAddress);
     send(QByteArrayLiteral("++eor 2\r\n"));
     WaitPumping(kCommandSpacing);
     send(QByteArrayLiteral("++auto 1\r\n"));
@@ -150,6 +165,10 @@ void InstrumentLink::TimeOutTimer() {
     HandlerScope scope(*this);
     ++m_vars.timeoutTicks;
     const bool timedOut = m_vars.timeoutTicks > kTimeoutTickLimit;
+    // An answer without its line end is taken once a whole tick has passed
+    // without a block.
+    if (m_vars.linkState != LinkState::ReadingEeprom)
+        takeQuietLine(kTimeOutInterval);
 
     if (m_vars.linkState == LinkState::AwaitingAdapter && timedOut) {
         m_cpDrv.Disconnect();

@@ -6,6 +6,7 @@
 #include "LinkControls.h"
 #include "LinkEvents.h"
 #include "LinkState.h"
+#include "ReplyFramer.h"
 #include "Runtime.h"
 
 #include <QByteArray>
@@ -45,6 +46,22 @@ public:
     // behind. The stock firmware's own 1200 ms would hold the adapter for
     // several passes.
     static constexpr std::chrono::milliseconds kAdapterReadTimeout{100};
+    // A reply that has not come this long after its "++read " is not taken:
+    // the adapter is asked to catch up and the address is asked again. Five
+    // times a pass's wait for its reply, and ten times the adapter's own read
+    // time-out: a working bench is never this late, and the user waits no
+    // longer than a second for a lost reply.
+    static constexpr std::chrono::milliseconds kReplyBound{1000};
+    // A line without its end counts as ended once nothing more has come for
+    // this long: two polls, so that at least one found the line silent.
+    // USB-serial chips hand bytes over every 1 to 16 ms, so a reply still
+    // arriving would have shown in that poll.
+    static constexpr std::chrono::milliseconds kQuietLine{100};
+    // How long the adapter has to answer the version query that shows it has
+    // sent everything it owed.
+    static constexpr std::chrono::milliseconds kCatchUpBound{1000};
+    // The step of the waits that end as soon as what they wait for has come.
+    static constexpr std::chrono::milliseconds kListenStep{10};
 
     InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
 
@@ -100,26 +117,44 @@ private:
         InstrumentLink& m_link;
     };
 
+    // What the link does with a reply, by the state it is in.
+    void takeReply(const QByteArray& reply);
+    // A line without its end that has been quiet for `quiet` is taken as ended.
+    void takeQuietLine(std::chrono::milliseconds quiet);
     void sendVersionQuery();
-    void handshake(const QByteArray& blockText);
-    void addressReply(const QByteArray& block, const QByteArray& blockText);
-    void listReply(const QByteArray& block);
+    void handshake(const QByteArray& reply);
+    void addressReply(const QByteArray& reply);
+    void listReply(const QByteArray& reply);
     void listenersFound(const QList<qint32>& addresses);
     void noListenersFound();
     void setAdapterReadTimeout();
     void acceptAddress(qint32 value);
     void addressTypedDevice();
-    void versionReply(const QByteArray& blockText);
+    void versionReply(const QByteArray& reply);
     // The passes of a read over `addresses`, values stored in `target`;
     // true when every address got a value.
     bool readPasses(const QList<qint32>& addresses, image::EepromImage& target);
-    void valueReply(const QByteArray& block);
-    void takeUnendedReply();
+    // One pass's commands and pauses for the address being read; true when
+    // its value came and nothing more followed.
+    bool askForValue();
+    // After the pass's pauses: until its reply has come whole and the line
+    // has gone quiet, or for as long as a reply may be late.
+    bool awaitValue(std::chrono::nanoseconds readSent);
+    // Until the adapter has answered a version query, so that whatever it
+    // still owed has come before it and is dropped. False when it did not
+    // answer in time.
+    bool catchUp();
+    void valueReply(const QByteArray& reply);
     void storeValue(const QByteArray& reply);
+    bool readGoesOn() const;
+    // Waits in short steps until `done` holds or the monotonic time `until`
+    // has come.
+    template <typename Condition> void listenUntil(Condition done, std::chrono::nanoseconds until);
     // Stops the time-out timer, starts the count afresh and tells the user.
     void timeOutWith(LinkFailure::Kind kind, const QString& message);
     void WaitPumping(std::chrono::milliseconds ms);
     void send(const QByteArray& text);
+    std::chrono::nanoseconds now() const { return m_runtime.monotonicTime(); }
 
     LinkControls* m_controls = nullptr;
     LinkEvents* m_events = nullptr;
@@ -129,17 +164,17 @@ private:
     LinkVariables m_vars;
     image::ImageDocument m_document;
 
-    // What came since the last version query, joined, so that an answer cut
-    // by a poll is still recognised.
-    QByteArray m_adapterAnswer;
+    // Every reply is cut from what came by one framer, whatever the state.
+    ReplyFramer m_framer;
+    // When the last block came, to tell a line that has gone quiet.
+    std::chrono::nanoseconds m_lastBlockTime{};
     bool m_blockSinceQuery = false;
     int m_versionRetries = 0;
 
     // A search asked and not yet answered with an address.
     bool m_searchPending = false;
-    // "++fndl all" asked: its reply, a line of addresses, is still arriving.
+    // "++fndl all" asked: its reply, a line of addresses, has not come yet.
     bool m_listPending = false;
-    QByteArray m_listReply;
     // The address last given to the adapter with "++addr"; 0 for none.
     qint32 m_addressedDevice = 0;
     // A "++fndl" with an argument leaves the adapter believing it addresses
@@ -152,10 +187,12 @@ private:
     image::EepromImage* m_readTarget = &m_document.values();
     qsizetype m_readPosition = 0;
     qsizetype m_readCount = 0;
-    // The reply text of this pass not yet ended by a line end.
-    QByteArray m_passReply;
-    // The line under way is too long to be a value: drop it up to its end.
-    bool m_skippingNoise = false;
+    // A pass ended without a value: the adapter may still send its reply,
+    // which must not be taken for the next one's.
+    bool m_adapterBehind = false;
+    // While it catches up, replies are looked at only for its version answer.
+    bool m_catchingUp = false;
+    bool m_caughtUp = false;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;
 };

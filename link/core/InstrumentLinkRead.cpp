@@ -1,24 +1,14 @@
 // Reading the EEPROM, one address per pass.
 #include "InstrumentLink.h"
 
+#include "AdapterReplies.h"
 #include "TryParseInteger.h"
 
 namespace {
 // Longer than any number the instrument can send, sign and prefix included.
 constexpr qsizetype kMaxReplyLength = 64;
 
-// A NUL ends a reply's text, and NULs may pad it; anything else after a NUL
-// is noise on the line that happens to hold one, not a reply.
-bool isNoise(const QByteArray& line) {
-    const qsizetype nul = line.indexOf('\0');
-    if (nul < 0)
-        return false;
-    for (qsizetype i = nul; i < line.size(); ++i) {
-        if (line.at(i) != '\0')
-            return true;
-    }
-    return false;
-}
+const QByteArray kCatchUpQuery = QByteArrayLiteral("++ver\r\n");
 
 QList<qint32> wholeEeprom() {
     QList<qint32> addresses;
@@ -43,6 +33,9 @@ void InstrumentLink::btnReadClick() {
 
     if (readPasses(wholeEeprom(), m_document.values())) {
         m_document.completeRead();
+        const QList<qint32> notBytes = image::nonByteAddresses(m_document.values());
+        if (!notBytes.isEmpty())
+            m_events->valuesNotBytes(notBytes);
         m_events->readComplete();
         m_controls->setProgress(0);
         for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,
@@ -88,6 +81,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     // early must not move this read past an address that got nothing.
     m_vars.valueReceived = false;
     m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
+    m_adapterBehind = false;
     quint32 passStart = m_runtime.tickCount();
 
     // The pass deadline is measured as elapsed time modulo 2^32, so a read
@@ -96,64 +90,93 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         const quint32 elapsed = m_runtime.tickCount() - passStart;
         return elapsed < static_cast<quint32>(kPassDeadline.count());
     };
-    while (m_vars.linkState == LinkState::ReadingEeprom && m_readPosition < m_readCount &&
-           passWithinDeadline() && !m_closeRequested) {
+    while (readGoesOn() && m_readPosition < m_readCount && passWithinDeadline()) {
         passStart = m_runtime.tickCount();
-        // A reply belongs to the pass that asked for it: nothing left from the
-        // pass before may be glued to this one.
-        m_passReply.clear();
-        m_skippingNoise = false;
-        const QByteArray command = "PE" + QByteArray::number(m_vars.readAddress) + "\r\n";
-        send(command);
-        m_events->passStarted(m_vars.readAddress);
-        WaitPumping(kReadCommandPause);
-        send(QByteArrayLiteral("++read \r\n"));
-        WaitPumping(kReadReplyPause);
-        takeUnendedReply();
-        if (m_vars.valueReceived) {
-            ++m_readPosition;
-            m_vars.readAddress =
-                m_readPosition < m_readCount ? addresses[m_readPosition] : image::kEndAddress;
+        // The address is asked only once nothing it was asked before can come.
+        if (m_adapterBehind && !catchUp())
+            continue;
+        if (!askForValue()) {
             m_vars.valueReceived = false;
+            m_adapterBehind = true;
+            continue;
         }
+        ++m_readPosition;
+        m_vars.readAddress =
+            m_readPosition < m_readCount ? addresses[m_readPosition] : image::kEndAddress;
+        m_vars.valueReceived = false;
     }
     const bool complete = m_readPosition == m_readCount;
-    m_passReply.clear();
+    m_framer.clear();
     // Values arriving after a read that stopped early go to the image.
     m_readTarget = &m_document.values();
     return complete;
 }
 
-void InstrumentLink::valueReply(const QByteArray& block) {
-    // A poll can cut a reply in two, and two replies can share a block: each
-    // line is a reply, the later one counting. A line too long to be a value
-    // is noise, dropped up to its end.
-    for (const char c : block) {
-        if (c == '\r' || c == '\n') {
-            if (!m_skippingNoise && !m_passReply.isEmpty())
-                storeValue(m_passReply);
-            m_passReply.clear();
-            m_skippingNoise = false;
-        } else if (!m_skippingNoise) {
-            m_passReply.append(c);
-            if (m_passReply.size() > kMaxReplyLength) {
-                m_passReply.clear();
-                m_skippingNoise = true;
-            }
-        }
-    }
+bool InstrumentLink::readGoesOn() const {
+    return m_vars.linkState == LinkState::ReadingEeprom && !m_closeRequested;
 }
 
-void InstrumentLink::takeUnendedReply() {
-    // Text of this pass that never got its line end is the pass's reply, as a
-    // whole block would be.
-    if (!m_skippingNoise && !m_passReply.isEmpty())
-        storeValue(m_passReply);
-    m_passReply.clear();
+bool InstrumentLink::askForValue() {
+    // A reply belongs to the pass that asked for it: nothing left from the
+    // pass before may be glued to this one.
+    m_framer.clear();
+    send("PE" + QByteArray::number(m_vars.readAddress) + "\r\n");
+    m_events->passStarted(m_vars.readAddress);
+    WaitPumping(kReadCommandPause);
+    send(QByteArrayLiteral("++read \r\n"));
+    const std::chrono::nanoseconds readSent = now();
+    WaitPumping(kReadReplyPause);
+    return awaitValue(readSent);
+}
+
+bool InstrumentLink::awaitValue(std::chrono::nanoseconds readSent) {
+    // The pass ends once its value has come and the line has gone quiet: a
+    // second reply to the same address (an instrument that repeats itself
+    // answers the adapter's own read and the "++read") comes within the
+    // quiet time, not in the next pass. On a working bench the line is quiet
+    // long before the pass's pauses are over, and the pass ends there, as it
+    // always has. A reply still to come, or without its line end, is waited
+    // for as long as a reply may be late; the link sees the line only at its
+    // polls, so one more poll than the bound.
+    const auto settled = [this] {
+        takeQuietLine(kQuietLine);
+        return m_vars.valueReceived && !m_framer.lineUnderWay() &&
+               now() - m_lastBlockTime >= kQuietLine;
+    };
+    listenUntil(settled, readSent + kReplyBound + CommPortDriver::kPollInterval);
+    return settled();
+}
+
+bool InstrumentLink::catchUp() {
+    m_events->adapterCatchingUp(m_vars.readAddress);
+    m_framer.clear();
+    m_catchingUp = true;
+    m_caughtUp = false;
+    send(kCatchUpQuery);
+    listenUntil([this] { return m_caughtUp; }, now() + kCatchUpBound);
+    m_catchingUp = false;
+    if (m_caughtUp)
+        m_adapterBehind = false;
+    return m_caughtUp;
+}
+
+template <typename Condition>
+void InstrumentLink::listenUntil(Condition done, std::chrono::nanoseconds until) {
+    while (!done() && readGoesOn() && now() < until)
+        WaitPumping(kListenStep);
+}
+
+void InstrumentLink::valueReply(const QByteArray& reply) {
+    // The adapter answers in order: its version comes after all it owed.
+    if (m_catchingUp) {
+        m_caughtUp = m_caughtUp || adapter::namesAdapter(reply);
+        return;
+    }
+    storeValue(reply);
 }
 
 void InstrumentLink::storeValue(const QByteArray& reply) {
-    if (isNoise(reply))
+    if (reply.size() > kMaxReplyLength)
         return;
     const std::optional<qint32> value = TryParseInteger(reply);
     if (!value)

@@ -6,8 +6,6 @@
 #include "TryParseInteger.h"
 
 namespace {
-// Longer than "1,2,...,30" with a secondary address on each.
-constexpr qsizetype kMaxListReply = 256;
 
 QByteArray addressCommand(qint32 address) {
     return "++addr " + QByteArray::number(address) + "\r\n";
@@ -17,6 +15,7 @@ QByteArray addressCommand(qint32 address) {
 void InstrumentLink::btnSearchGPIBClick() {
     if (m_vars.linkState != LinkState::AdapterReady)
         return;
+    m_framer.clear();
     send(QByteArrayLiteral("++fndl\r\n"));
     m_searchPending = true;
     m_listPending = false;
@@ -26,8 +25,8 @@ void InstrumentLink::btnSearchGPIBClick() {
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
 }
 
-void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blockText) {
-    const adapter::SearchAnswer answer = adapter::searchAnswer(blockText);
+void InstrumentLink::addressReply(const QByteArray& reply) {
+    const adapter::SearchAnswer answer = adapter::searchAnswer(reply);
     if (answer == adapter::SearchAnswer::TransmitFailed) {
         m_vars.deviceReady = false;
         // Stock firmware says so when nobody at all answers its search.
@@ -36,7 +35,7 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         return;
     }
     if (m_listPending) {
-        listReply(block);
+        listReply(reply);
         return;
     }
     if (m_searchPending && answer == adapter::SearchAnswer::MissingParameter) {
@@ -45,7 +44,6 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         m_readTimeoutLost = true;
         m_addressingLost = true;
         m_listPending = true;
-        m_listReply.clear();
         send(QByteArrayLiteral("++fndl all\r\n"));
         m_events->listingListeners();
         return;
@@ -57,7 +55,7 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         m_controls->setButtonEnabled(LinkButton::Is2955, true);
         return;
     }
-    const std::optional<qint32> value = TryParseInteger(blockText);
+    const std::optional<qint32> value = TryParseInteger(reply);
     if (!value)
         return;
     m_vars.gpibAddress = *value;
@@ -65,32 +63,20 @@ void InstrumentLink::addressReply(const QByteArray& block, const QByteArray& blo
         acceptAddress(*value);
 }
 
-void InstrumentLink::listReply(const QByteArray& block) {
-    // The list comes as one line, which a poll may cut in two; other lines
-    // before it are not the list.
-    m_listReply += block;
-    for (;;) {
-        const qsizetype lineEnd = m_listReply.indexOf('\n');
-        if (lineEnd < 0)
-            break;
-        const QByteArray line = m_listReply.left(lineEnd).replace('\r', QByteArray());
-        m_listReply.remove(0, lineEnd + 1);
-        const std::optional<QList<qint32>> addresses = adapter::listenerList(line);
-        if (!addresses)
-            continue;
-        if (addresses->isEmpty())
-            noListenersFound();
-        else
-            listenersFound(*addresses);
+void InstrumentLink::listReply(const QByteArray& reply) {
+    // Lines that are no list of addresses (a late answer of something else)
+    // are not the list.
+    const std::optional<QList<qint32>> addresses = adapter::listenerList(reply);
+    if (!addresses)
         return;
-    }
-    if (m_listReply.size() > kMaxListReply)
-        m_listReply.clear();
+    if (addresses->isEmpty())
+        noListenersFound();
+    else
+        listenersFound(*addresses);
 }
 
 void InstrumentLink::noListenersFound() {
     m_listPending = false;
-    m_listReply.clear();
     m_searchPending = false;
     timeOutWith(LinkFailure::Kind::NoGpibDevice,
                 QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
@@ -98,7 +84,6 @@ void InstrumentLink::noListenersFound() {
 
 void InstrumentLink::listenersFound(const QList<qint32>& addresses) {
     m_listPending = false;
-    m_listReply.clear();
     m_events->listenersFound(addresses);
     m_vars.gpibAddress = addresses.first();
     acceptAddress(addresses.first());
@@ -134,6 +119,7 @@ void InstrumentLink::btnIs2955Click() {
     // Set before the first command, so replies during the pauses below are
     // taken as version replies.
     m_vars.linkState = LinkState::Identifying;
+    m_framer.clear();
     addressTypedDevice();
     m_events->identificationStarted();
     send(QByteArrayLiteral("++read\r\n"));
@@ -164,11 +150,11 @@ void InstrumentLink::addressTypedDevice() {
         setAdapterReadTimeout();
 }
 
-void InstrumentLink::versionReply(const QByteArray& blockText) {
-    const std::optional<qint32> value = TryParseInteger(blockText);
+void InstrumentLink::versionReply(const QByteArray& reply) {
+    const std::optional<qint32> value = TryParseInteger(reply);
     if (value)
         m_vars.firmwareVersion = *value;
-    m_events->versionReplied(blockText);
+    m_events->versionReplied(reply);
     // Only this block's own number identifies the instrument: a positive
     // version left from an earlier identification must not vouch for a reply
     // that is not a number.
@@ -176,9 +162,9 @@ void InstrumentLink::versionReply(const QByteArray& blockText) {
         return;
     m_vars.deviceReady = true;
     m_controls->setFirmwareCaption(QStringLiteral("Firmware Version: ") +
-                                   QString::fromLatin1(blockText));
+                                   QString::fromLatin1(reply));
     m_controls->setFirmwareColour(FirmwareColour::Green);
     m_controls->setButtonEnabled(LinkButton::Read, true);
     m_vars.linkState = LinkState::InstrumentReady;
-    m_events->firmwareAccepted(blockText);
+    m_events->firmwareAccepted(reply);
 }

@@ -63,6 +63,11 @@ public:
     virtual void passStarted(qint32 address) = 0;
     // A value came for this instrument address.
     virtual void valueStored(qint32 address, qint32 value) = 0;
+    // No value came in time for the address being read: the adapter is asked
+    // to catch up before the address is asked again.
+    virtual void adapterCatchingUp(qint32 address) = 0;
+    // The read is whole, but these addresses gave values that are no bytes.
+    virtual void valuesNotBytes(const QList<qint32>& addresses) = 0;
     // Every address of the read has its value.
     virtual void readComplete() = 0;
     virtual void failed(const LinkFailure& failure) = 0;

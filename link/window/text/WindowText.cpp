@@ -1,5 +1,6 @@
 #include "WindowText.h"
 
+#include "AddressText.h"
 #include "BlockText.h"
 
 void WindowText::portOpened(const PortChoice& port) {
@@ -69,6 +70,22 @@ void WindowText::passStarted(qint32 address) {
 
 void WindowText::valueStored(qint32, qint32) {
     // The echo of the block and the progress bar show it.
+}
+
+void WindowText::adapterCatchingUp(qint32 address) {
+    m_surface.appendLog(
+        QStringLiteral("No value for PE%1 in time: waiting for the adapter before asking again")
+            .arg(address));
+}
+
+void WindowText::valuesNotBytes(const QList<qint32>& addresses) {
+    QStringList texts;
+    for (qint32 address : addresses)
+        texts.append(image::addressText(address));
+    m_surface.appendLog(QStringLiteral("%1 values are no bytes (0 to 255), at %2: Save CSV keeps "
+                                       "them whole, Save BIN and Save HEX their low bytes.")
+                            .arg(addresses.size())
+                            .arg(texts.join(QStringLiteral(", "))));
 }
 
 void WindowText::readComplete() {

@@ -25,6 +25,8 @@ public:
     void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
     void valueStored(qint32 address, qint32 value) override;
+    void adapterCatchingUp(qint32 address) override;
+    void valuesNotBytes(const QList<qint32>& addresses) override;
     void readComplete() override;
     void failed(const LinkFailure& failure) override;
 

@@ -63,6 +63,12 @@ public:
     void valueStored(qint32 address, qint32 value) override {
         keep([=](LinkEvents& v) { v.valueStored(address, value); });
     }
+    void adapterCatchingUp(qint32 address) override {
+        keep([=](LinkEvents& v) { v.adapterCatchingUp(address); });
+    }
+    void valuesNotBytes(const QList<qint32>& addresses) override {
+        keep([=](LinkEvents& v) { v.valuesNotBytes(addresses); });
+    }
     void readComplete() override {
         keep([](LinkEvents& v) { v.readComplete(); });
     }

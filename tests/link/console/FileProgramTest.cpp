@@ -76,8 +76,8 @@ TEST_F(FilePrograms, convertKeepsTheLowByteOfValuesThatAreNoBytesAndSaysSo) {
     EXPECT_EQ(static_cast<quint8>(bytes[1]), 0xFF);
     EXPECT_EQ(static_cast<quint8>(bytes[2]), 0xE7);
     EXPECT_EQ(run.errLines(),
-              QStringList{QStringLiteral("3 of the values are no bytes (0 to 255): %1 holds their "
-                                         "low bytes.")
+              QStringList{QStringLiteral("3 of the values are no bytes (0 to 255), at F000, "
+                                         "F001, F002: %1 holds their low bytes.")
                               .arg(target)});
 }
 

@@ -1,7 +1,7 @@
 // Progress: a terminal's redrawn line, a pipe's plain lines, the passes
 // repeated and the time left.
-#include "ConsoleText.h"
 #include "ReadProgress.h"
+#include "ConsoleText.h"
 #include "RecordingStreams.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,6 @@ TEST(ReadProgress, countsPassesThatAskForTheSameAddressAgain) {
     for (qint32 address : {0xF000, 0xF000, 0xF001, 0xF002, 0xF002, 0xF002})
         progress.passStarted(address);
     EXPECT_EQ(progress.repeatedPasses(), 3);
-    EXPECT_EQ(progress.passesOnCurrentAddress(), 3);
     EXPECT_EQ(progress.currentAddress(), 0xF002);
     // Two addresses done of 2048: 2046 passes of 250 ms left, 511.5 s.
     EXPECT_TRUE(streams.err().endsWith(

@@ -131,7 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"droppedReplies", withFault([](sim::SimConfig& c) { c.dropEvery = 7; }), true},
         FaultCase{"nonNumericReplies", withFault([](sim::SimConfig& c) { c.garbageEvery = 5; }),
                   true},
-        FaultCase{"lateReplies", withFault([](sim::SimConfig& c) { c.lateEvery = 11; }), true},
+        // 300 ms late: still within the time a reply may take, so in its own pass.
+        FaultCase{"lateReplies", withFault([](sim::SimConfig& c) { c.lateEvery = 11; }), false},
+        FaultCase{"repliesLaterThanMayBe", withFault([](sim::SimConfig& c) {
+                      c.lateEvery = 11;
+                      c.lateDelay = milliseconds(1500);
+                  }),
+                  true},
         FaultCase{"repliesSplitOverTwoBlocks",
                   withFault([](sim::SimConfig& c) { c.splitAnswers = true; }), false},
         FaultCase{"slowAdapter",
@@ -208,10 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, "1"}, {0, 130, "2\r\n"}},
                   {12, 999},
                   61441},
-        // A reply belongs to its pass: text still without a line end when the
-        // pass is over is that pass's reply, and nothing is carried into the next.
-        ReplyCase{"textWithoutALineEndWhenThePassIsOverIsItsReply",
-                  {{0, 240, "1"}, {1, 60, "7\r\n"}},
+        // A reply belongs to its pass: text without a line end that has gone
+        // quiet when the pass is over is that pass's reply, and nothing is
+        // carried into the next.
+        ReplyCase{"quietTextWithoutALineEndWhenThePassIsOverIsItsReply",
+                  {{0, 140, "1"}, {1, 60, "7\r\n"}},
                   {1, 7, 999},
                   61442},
         // Two replies in one block are two values, the later one kept.
@@ -287,7 +294,10 @@ TEST_F(ScriptedRead, aValueLeftFromAnEndedReadDoesNotMoveTheNextReadPastItsFirst
     linktest::scriptedToInstrumentReady(rig);
     ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
     const qsizetype before = peWrites(rig.channel).size();
-    closeDuringPass(1);
+    // The first pass gets nothing; the adapter then shows it has caught up,
+    // and the second pass asks the same address again.
+    rig.channel.injectAt(rig.scheduler.now() + 1150, linktest::kAdapterAnswer);
+    rig.scheduler.at(rig.scheduler.now() + 1400, [this] { rig.link.requestClose(); });
     rig.click(LinkButton::Read);
     const QList<QByteArray> commands = peWrites(rig.channel).mid(before);
     ASSERT_EQ(commands.size(), 2);
@@ -344,7 +354,7 @@ TEST(Read, aValueArrivingAfterTheLastAddressIsDropped) {
     EXPECT_TRUE(rig.view.logLines().contains(QStringLiteral("@42#4")));
 }
 
-TEST(Read, anAdapterThatStopsAnsweringIsAskedAgainUntilThePortIsClosed) {
+TEST(Read, anAdapterThatStopsAnsweringIsAskedToCatchUpUntilThePortIsClosed) {
     sim::SimConfig config;
     config.stopAfterReads = 100;
     LinkRig rig(config);
@@ -360,9 +370,16 @@ TEST(Read, anAdapterThatStopsAnsweringIsAskedAgainUntilThePortIsClosed) {
     EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_FALSE(rig.driver.Connected());
     EXPECT_EQ(rig.link.variables().readAddress, 61540);
+    // The address is not asked again before the adapter has answered.
     const QList<QByteArray> commands = peWrites(rig.channel);
-    EXPECT_GT(commands.size(), 200);
+    EXPECT_EQ(commands.size(), 101);
     EXPECT_EQ(commands.last(), peCommand(61540));
+    // It was asked to catch up about once a second for the rest of the
+    // minute: 100 passes of 252 ms, one pass that waited out the reply's
+    // bound, then some 34 s of asking.
+    const qsizetype catchUps = writesOf(rig.channel, "++ver\r\n").size();
+    EXPECT_GE(catchUps, 32);
+    EXPECT_LE(catchUps, 35);
     EXPECT_TRUE(rig.view.boxes().isEmpty());
     EXPECT_EQ(rig.link.document().values()[100], image::kMissingValue);
 }

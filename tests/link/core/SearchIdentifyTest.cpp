@@ -35,6 +35,13 @@ TEST_F(Search, anAddressReplyAddressesTheDeviceAndDisarmsTheTimeOut) {
     EXPECT_EQ(rig.link.variables().gpibAddress, 5);
 }
 
+TEST_F(Search, twoAddressesInOneBlockAreTwoRepliesAndTheLaterIsLeftInTheBox) {
+    reply("5\r\n7\r\n");
+    EXPECT_EQ(newWire(), "++addr 5\r\n++addr 7\r\n");
+    EXPECT_EQ(rig.view.devicesText(), QStringLiteral("7"));
+    EXPECT_EQ(rig.link.variables().gpibAddress, 7);
+}
+
 struct AddressCase {
     const char* name;
     QByteArray reply;
@@ -73,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"trailingBlank", "7 \r\n", {}, {}},
         AddressCase{"decimalPoint", "7.0\r\n", {}, {}},
         AddressCase{"blankAfterSign", "- 7\r\n", {}, {}},
-        AddressCase{"twoLinesInOneBlockMake57", "5\r\n7\r\n", {}, 57},
-        AddressCase{"nulEndsTheText", QByteArray("12\0zz\r\n", 7), 12, 12},
+        AddressCase{"nulPaddingEndsTheText", QByteArray("12\0\0\r\n", 6), 12, 12},
+        AddressCase{"textAfterANulIsNoise", QByteArray("12\0zz\r\n", 7), {}, {}},
         AddressCase{"lineBreaksOnly", "\r\n", {}, {}},
         AddressCase{"text", "AR488 GPIB\r\n", {}, {}}),
     [](const ::testing::TestParamInfo<AddressCase>& test) { return test.param.name; });

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace console {
+namespace image {
 
 // An instrument address as the CSV file's second column shows it: "F0A3".
 inline QString addressText(qint32 address) {
@@ -11,4 +11,4 @@ inline QString addressText(qint32 address) {
     return QStringLiteral("%1").arg(address, kDigits, kHex, QLatin1Char('0')).toUpper();
 }
 
-} // namespace console
+} // namespace image
