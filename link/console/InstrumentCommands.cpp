@@ -13,7 +13,7 @@ ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
         text.note(plan.failure->message);
         return plan.failure->code;
     }
-    const ReadOptions options{request.verifyTwice, request.gpibAddress};
+    const ReadOptions options{request.verifyTwice, request.gpibAddress, {}};
     return runSession(options, [&text, &plan](const image::EepromImage& eepromImage) {
         warnOfNonBytes(text, eepromImage, plan.files);
         return writeOutputFiles(text, plan.files, eepromImage);
@@ -29,7 +29,14 @@ ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
         return ExitCode::NotAnImage;
     }
     const CompareBy by = compareByFor(image::formatFromPath(path), std::nullopt);
-    const ReadOptions options{false, request.gpibAddress};
+    // A difference is told only once the instrument has given its value twice.
+    const AddressesToConfirm differing = [&saved, by](const image::EepromImage& read) {
+        QList<qint32> addresses;
+        for (const Difference& difference : imageDifferences(*saved.image, read, by))
+            addresses.append(difference.address);
+        return addresses;
+    };
+    const ReadOptions options{false, request.gpibAddress, differing};
     return runSession(options, [&text, &saved, by](const image::EepromImage& read) {
         return reportDifferences(text, imageDifferences(*saved.image, read, by), by,
                                  QStringLiteral("file"), QStringLiteral("instrument"));

@@ -8,15 +8,27 @@ std::size_t indexOf(qint32 address) {
     return static_cast<std::size_t>(address - image::kFirstAddress);
 }
 
+QList<qint32> everyAddress() {
+    QList<qint32> addresses;
+    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
+        addresses.append(address);
+    return addresses;
+}
+
 bool settled(const QList<qint32>& values) {
     return values.size() > 1 && values.indexOf(values.last()) < values.size() - 1;
 }
 
 } // namespace
 
-ReadAgreement::ReadAgreement(const image::EepromImage& firstRead) {
+ReadAgreement::ReadAgreement(const image::EepromImage& firstRead)
+    : ReadAgreement(firstRead, everyAddress()) {}
+
+ReadAgreement::ReadAgreement(const image::EepromImage& firstRead, const QList<qint32>& inQuestion) {
     for (std::size_t i = 0; i < m_values.size(); ++i)
         m_values[i].append(firstRead[i]);
+    for (qint32 address : inQuestion)
+        m_inQuestion[indexOf(address)] = true;
 }
 
 void ReadAgreement::addRead(const QList<qint32>& addresses, const image::EepromImage& values) {
@@ -27,7 +39,7 @@ void ReadAgreement::addRead(const QList<qint32>& addresses, const image::EepromI
 QList<qint32> ReadAgreement::unsettled() const {
     QList<qint32> addresses;
     for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        if (!settled(m_values[indexOf(address)]))
+        if (m_inQuestion[indexOf(address)] && !settled(m_values[indexOf(address)]))
             addresses.append(address);
     }
     return addresses;

@@ -13,7 +13,10 @@ namespace console {
 // value seen is kept, so that an address that never settles can be shown.
 class ReadAgreement {
 public:
+    // Every address is in question.
     explicit ReadAgreement(const image::EepromImage& firstRead);
+    // Only `inQuestion` must settle; the others stand by their first value.
+    ReadAgreement(const image::EepromImage& firstRead, const QList<qint32>& inQuestion);
 
     // `values` holds what a further read gave at `addresses` (entry i for
     // instrument address 0xF000 + i); the other entries are not looked at.
@@ -29,6 +32,7 @@ public:
 
 private:
     std::array<QList<qint32>, image::kImageSize> m_values;
+    std::array<bool, image::kImageSize> m_inQuestion{};
 };
 
 } // namespace console

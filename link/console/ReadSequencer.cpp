@@ -2,6 +2,9 @@
 
 #include "AddressText.h"
 
+#include <algorithm>
+#include <random>
+
 namespace console {
 
 namespace {
@@ -19,6 +22,16 @@ ExitCode exitCodeFor(LinkFailure::Kind kind) {
         return ExitCode::NotA2955;
     }
     return ExitCode::ReadFailed;
+}
+
+// The second read goes backwards; each later one in a shuffled order of its own.
+void readOrder(QList<qint32>& addresses, int read) {
+    if (read == 2) {
+        std::reverse(addresses.begin(), addresses.end());
+        return;
+    }
+    std::mt19937 shuffle(static_cast<std::mt19937::result_type>(read));
+    std::shuffle(addresses.begin(), addresses.end(), shuffle);
 }
 
 QString valuesText(const QList<qint32>& values) {
@@ -122,17 +135,26 @@ void ReadSequencer::readStep() {
         return;
     }
     m_progress.finish();
-    if (!m_options.verifyTwice) {
-        m_outcome = m_onImage(m_link.document().values());
+    const image::EepromImage& read = m_link.document().values();
+    if (m_options.verifyTwice) {
+        m_agreement = std::make_unique<ReadAgreement>(read);
+    } else if (const QList<qint32> toConfirm =
+                   m_options.confirm ? m_options.confirm(read) : QList<qint32>();
+               !toConfirm.isEmpty()) {
+        m_text.note(QStringLiteral("%1 of the addresses differ from the file: reading them "
+                                   "again.")
+                        .arg(toConfirm.size()));
+        m_agreement = std::make_unique<ReadAgreement>(read, toConfirm);
+    } else {
+        m_outcome = m_onImage(read);
         return;
     }
-    m_agreement = std::make_unique<ReadAgreement>(m_link.document().values());
     m_readsDone = 1;
     m_stage = Stage::Verifying;
 }
 
 void ReadSequencer::readAgainStep() {
-    const QList<qint32> addresses = m_agreement->unsettled();
+    QList<qint32> addresses = m_agreement->unsettled();
     if (addresses.isEmpty()) {
         reportAgreement();
         m_outcome = m_onImage(m_agreement->image());
@@ -148,13 +170,17 @@ void ReadSequencer::readAgainStep() {
         fail(ExitCode::ReadsDisagree, lines.join(QLatin1Char('\n')));
         return;
     }
-    if (m_readsDone == 1) {
-        m_progress.start(QStringLiteral("Verifying"), addresses.size());
-    } else {
+    // Each read asks in an order of its own: a reply that came one address
+    // late lands at a different address in each, so reads that shift cannot
+    // agree with each other.
+    readOrder(addresses, m_readsDone + 1);
+    if (m_readsDone > 1)
         m_text.note(QStringLiteral("%1 of the addresses gave different values: reading them again.")
                         .arg(addresses.size()));
-        m_progress.start(QStringLiteral("Reading again"), addresses.size());
-    }
+    const bool secondWholeRead = m_readsDone == 1 && m_options.verifyTwice;
+    m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
+                                     : QStringLiteral("Reading again"),
+                     addresses.size());
     m_lastValueTime = m_host.now();
     const std::optional<image::EepromImage> values = m_link.readAgain(addresses);
     if (m_interrupted || !values) {
@@ -177,9 +203,10 @@ void ReadSequencer::reportAgreement() {
                         .arg(image::addressText(address), valuesText(values))
                         .arg(values.last()));
     }
-    m_text.note(QStringLiteral("Verified: every address gave the same value twice "
-                               "(%1 read more than twice).")
-                    .arg(readMore));
+    if (m_options.verifyTwice)
+        m_text.note(QStringLiteral("Verified: every address gave the same value twice "
+                                   "(%1 read more than twice).")
+                        .arg(readMore));
 }
 
 void ReadSequencer::readStopped() {

@@ -16,11 +16,18 @@
 
 namespace console {
 
+// Given the first read, the addresses that must give the same value again
+// before the image is handed over.
+using AddressesToConfirm = std::function<QList<qint32>(const image::EepromImage&)>;
+
 struct ReadOptions {
     // Read the image a second time, and again where reads differ.
     bool verifyTwice = false;
     // Skip the search and talk to this GPIB address.
     std::optional<int> gpibAddress;
+    // Without verifyTwice: the addresses to read again, until each gives a
+    // value it gave before; none when not set.
+    AddressesToConfirm confirm;
 };
 
 // What a command does with the image read; its exit status.

@@ -82,10 +82,11 @@ void WindowText::valuesNotBytes(const QList<qint32>& addresses) {
     QStringList texts;
     for (qint32 address : addresses)
         texts.append(image::addressText(address));
-    m_surface.appendLog(QStringLiteral("%1 values are no bytes (0 to 255), at %2: Save CSV keeps "
-                                       "them whole, Save BIN and Save HEX their low bytes.")
-                            .arg(addresses.size())
-                            .arg(texts.join(QStringLiteral(", "))));
+    m_surface.appendLog(
+        QStringLiteral("%1 of the values are no bytes (0 to 255), at %2: Save CSV keeps "
+                       "them whole, Save BIN and Save HEX their low bytes.")
+            .arg(addresses.size())
+            .arg(texts.join(QStringLiteral(", "))));
 }
 
 void WindowText::readComplete() {

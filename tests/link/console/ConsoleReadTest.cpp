@@ -44,6 +44,19 @@ TEST_F(ConsoleRead, writesTheInstrumentsImageInEveryFormTheExtensionsName) {
     EXPECT_FALSE(rig.channel.isOpen());
 }
 
+TEST_F(ConsoleRead, saysWhichValuesAreNoBytesAndWhatEachFileMakesOfThem) {
+    ConsoleRig rig;
+    rig.channel.misread(0xF005, 1, 300);
+    rig.channel.misread(0xF7FF, 1, -2);
+    const QStringList outputs{path("image.bin"), path("image.csv")};
+    EXPECT_EQ(rig.run(readCommand(outputs)), ExitCode::Success);
+    EXPECT_TRUE(rig.streams.errLines().contains(
+        QStringLiteral("2 of the values are no bytes (0 to 255), at F005, F7FF: %1 holds their "
+                       "low bytes.")
+            .arg(outputs[0])));
+    EXPECT_EQ(static_cast<quint8>(fileBytes(outputs[0])[5]), 300 % 256);
+}
+
 TEST_F(ConsoleRead, sendsWhatTheWindowSendsForTheSameSession) {
     LinkRig window;
     ASSERT_TRUE(window.openToAdapterReady());

@@ -136,6 +136,33 @@ TEST_F(ConsoleVerify, findsAFileOfEachFormEqualToTheInstrument) {
     }
 }
 
+TEST_F(ConsoleVerify, aBenchWhoseRepliesAllComeOneAddressLateIsNeverVerified) {
+    sim::SimConfig shifting;
+    shifting.shiftReplies = true;
+    ConsoleRig shifted(shifting);
+    const QString output = path("image.bin");
+    EXPECT_EQ(shifted.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                    QStringLiteral("-o"), output})),
+              ExitCode::ReadsDisagree);
+    EXPECT_FALSE(QFile::exists(output));
+    for (const QString& line : shifted.streams.errLines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Verified"))) << line.toStdString();
+}
+
+TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt) {
+    constexpr qint32 kMisread = 0xF123;
+    const QString file = path("backup.bin");
+    ASSERT_TRUE(makeFile(file, imageFile(file, rig.instrumentImage())));
+    rig.channel.misread(kMisread, 1, wrongValue(kMisread, 3));
+
+    EXPECT_EQ(rig.run(withPort({QStringLiteral("verify"), file})), ExitCode::Success);
+    EXPECT_EQ(rig.passes(), image::kImageSize + 2);
+    EXPECT_TRUE(rig.streams.errLines().contains(
+        QStringLiteral("1 of the addresses differ from the file: reading them again.")));
+    EXPECT_EQ(rig.streams.outLines().last(),
+              QStringLiteral("Equal: all 2048 addresses alike (low bytes compared)."));
+}
+
 TEST_F(ConsoleVerify, readsNothingWhenTheFileIsNoImage) {
     const QString file = path("short.bin");
     ASSERT_TRUE(makeFile(file, QByteArray(image::kImageSize - 1, '\0')));

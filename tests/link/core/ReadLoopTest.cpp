@@ -247,6 +247,26 @@ INSTANTIATE_TEST_SUITE_P(
             "lineBreaksOnlyAreNoValue", {{0, 60, "\r\n"}, {1, 60, "3\r\n"}}, {3, 999}, 61441}),
     [](const ::testing::TestParamInfo<ReplyCase>& test) { return test.param.name; });
 
+TEST(Read, aCompletedReadSaysInTheLogWhichValuesAreNoBytes) {
+    sim::SimConfig config;
+    config.image = QByteArray(image::kImageSize, '\x05');
+    LinkRig rig(config);
+    bringToInstrumentReady(rig);
+    // Two values the instrument cannot hold, slipped into the line.
+    rig.channel.injectAt(rig.scheduler.now() + 300 + 3 * kPass + 120, "300\r\n");
+    rig.channel.injectAt(rig.scheduler.now() + 300 + 9 * kPass + 120, "-1\r\n");
+    ASSERT_TRUE(rig.readWholeEeprom());
+    EXPECT_EQ(rig.link.document().values()[3], 300);
+    EXPECT_EQ(rig.link.document().values()[9], -1);
+    const QStringList& log = rig.view.logLines();
+    const qsizetype note = log.indexOf(
+        QStringLiteral("2 of the values are no bytes (0 to 255), at F003, F009: Save CSV keeps "
+                       "them whole, Save BIN and Save HEX their low bytes."));
+    ASSERT_GE(note, 0);
+    // After the last address, before the end message.
+    EXPECT_GT(note, log.lastIndexOf(QStringLiteral("PE63487")));
+}
+
 TEST_F(ScriptedRead, aPassHeldPast3000msEndsTheReadSilentlyWithTheRestLeftAt999) {
     replyInPass(0, 60, "5\r\n");
     replyInPass(1, 60, "6\r\n");
