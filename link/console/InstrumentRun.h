@@ -32,9 +32,6 @@ public:
 private:
     void post(std::function<void()> step) override;
     void finish(ExitCode code) override;
-    std::chrono::nanoseconds now() override {
-        return m_session.platform().runtime().monotonicTime();
-    }
 
     LinkSession& m_session;
     ReadSequencer m_sequencer;

@@ -20,6 +20,8 @@ ExitCode exitCodeFor(LinkFailure::Kind kind) {
         return ExitCode::NoGpibDevice;
     case LinkFailure::Kind::NotA2955:
         return ExitCode::NotA2955;
+    case LinkFailure::Kind::ReadStalled:
+        return ExitCode::ReadFailed;
     }
     return ExitCode::ReadFailed;
 }
@@ -128,7 +130,6 @@ void ReadSequencer::identifyStep() {
 void ReadSequencer::readStep() {
     m_stage = Stage::Reading;
     m_progress.start(QStringLiteral("Reading"), image::kImageSize);
-    m_lastValueTime = m_host.now();
     m_link.btnReadClick();
     if (m_interrupted || !m_link.document().complete()) {
         readStopped();
@@ -181,7 +182,6 @@ void ReadSequencer::readAgainStep() {
     m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
                                      : QStringLiteral("Reading again"),
                      addresses.size());
-    m_lastValueTime = m_host.now();
     const std::optional<image::EepromImage> values = m_link.readAgain(addresses);
     if (m_interrupted || !values) {
         readStopped();
@@ -213,14 +213,8 @@ void ReadSequencer::readStopped() {
     // An interrupted read ends as interrupted, whatever else happened.
     if (m_interrupted)
         return;
-    const QString address = image::addressText(m_link.variables().readAddress);
-    if (m_gaveUp)
-        fail(ExitCode::ReadFailed,
-             QStringLiteral("No value came for address %1 in %2: the instrument stopped answering.")
-                 .arg(address, durationText(kGiveUpWithoutValue)));
-    else
-        fail(ExitCode::ReadFailed,
-             QStringLiteral("The read stopped at address %1 before its end.").arg(address));
+    fail(ExitCode::ReadFailed, QStringLiteral("The read stopped at address %1 before its end.")
+                                   .arg(image::addressText(m_link.variables().readAddress)));
 }
 
 void ReadSequencer::fail(ExitCode code, const QString& message) {
@@ -263,22 +257,6 @@ void ReadSequencer::firmwareAccepted(const QByteArray& version) {
 
 void ReadSequencer::passStarted(qint32 address) {
     m_progress.passStarted(address);
-    giveUpWhenStuck();
-}
-
-void ReadSequencer::valueStored(qint32, qint32) {
-    m_lastValueTime = m_host.now();
-}
-
-void ReadSequencer::adapterCatchingUp(qint32) {
-    giveUpWhenStuck();
-}
-
-void ReadSequencer::giveUpWhenStuck() {
-    if (!m_gaveUp && m_host.now() - m_lastValueTime > kGiveUpWithoutValue) {
-        m_gaveUp = true;
-        m_link.requestClose();
-    }
 }
 
 void ReadSequencer::failed(const LinkFailure& failure) {

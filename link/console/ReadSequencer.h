@@ -44,9 +44,6 @@ public:
     // not read any further: a byte that changes under the reader this often
     // is not one a backup can vouch for.
     static constexpr int kMostReadsOfAnAddress = 8;
-    // A read that has got no value for this long has lost its instrument
-    // (switched off, cable pulled): the command ends rather than hang.
-    static constexpr std::chrono::minutes kGiveUpWithoutValue{1};
 
     ReadSequencer(InstrumentLink& link, SequencerHost& host, ConsoleText& text,
                   const ReadOptions& options, ImageHandler onImage);
@@ -72,8 +69,8 @@ public:
     void versionReplied(const QByteArray&) override {}
     void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
-    void valueStored(qint32 address, qint32 value) override;
-    void adapterCatchingUp(qint32 address) override;
+    void valueStored(qint32, qint32) override {}
+    void adapterCatchingUp(qint32) override {}
     // The command says so with the files it writes.
     void valuesNotBytes(const QList<qint32>&) override {}
     void readComplete() override {}
@@ -91,8 +88,6 @@ private:
     void readStep();
     void readAgainStep();
     void readStopped();
-    // Ends the read when no value has come for kGiveUpWithoutValue.
-    void giveUpWhenStuck();
     void reportAgreement();
     void fail(ExitCode code, const QString& message);
 
@@ -108,9 +103,7 @@ private:
     bool m_finished = false;
     std::optional<ExitCode> m_outcome;
     bool m_interrupted = false;
-    bool m_gaveUp = false;
-    // When the read started, or its last value came.
-    std::chrono::nanoseconds m_lastValueTime{};
+
     bool m_deviceAddressed = false;
     std::unique_ptr<ReadAgreement> m_agreement;
     int m_readsDone = 0;

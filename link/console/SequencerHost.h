@@ -2,7 +2,6 @@
 
 #include "ExitCode.h"
 
-#include <chrono>
 #include <functional>
 
 namespace console {
@@ -15,8 +14,6 @@ public:
     virtual void post(std::function<void()> step) = 0;
     // The command is over: the port is closed and the event loop ends.
     virtual void finish(ExitCode code) = 0;
-    // The session's monotonic clock.
-    virtual std::chrono::nanoseconds now() = 0;
 };
 
 } // namespace console

@@ -87,7 +87,7 @@ void InstrumentLink::btnOpenClick() {
     m_events->portOpened(port);
     WaitPumping(kOpenSettle);
     sendVersionQuery();
-    m_timeOut.start();
+    armTimeOut();
     m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     for (LinkButton button : {LinkButton::Is2955, LinkButton::Read})
         m_controls->setButtonEnabled(button, false);
@@ -164,7 +164,9 @@ void InstrumentLink::setAdapterReadTimeout() {
 void InstrumentLink::TimeOutTimer() {
     HandlerScope scope(*this);
     ++m_vars.timeoutTicks;
-    const bool timedOut = m_vars.timeoutTicks > kTimeoutTickLimit;
+    ++m_ticksSinceAsked;
+    const bool timedOut =
+        m_vars.timeoutTicks > kTimeoutTickLimit || m_ticksSinceAsked > kAnswerTickLimit;
     // An answer without its line end is taken once a whole tick has passed
     // without a block.
     if (m_vars.linkState != LinkState::ReadingEeprom)
@@ -201,6 +203,12 @@ void InstrumentLink::TimeOutTimer() {
         ++m_versionRetries;
         sendVersionQuery();
     }
+}
+
+void InstrumentLink::armTimeOut() {
+    m_vars.timeoutTicks = 0;
+    m_ticksSinceAsked = 0;
+    m_timeOut.start();
 }
 
 void InstrumentLink::timeOutWith(LinkFailure::Kind kind, const QString& message) {

@@ -38,6 +38,15 @@ public:
     // The time-out timer's period and the ticks of silence it tolerates.
     static constexpr std::chrono::milliseconds kTimeOutInterval{500};
     static constexpr qint32 kTimeoutTickLimit = 10;
+    // An answer must also have come within this many ticks of the Open, the
+    // search or the identification that asked for it, however much else came:
+    // a device that keeps talking (a GPS receiver, another sketch) must not
+    // hold the link for ever. The last version query goes out on the 10th
+    // tick after the Open and has a second and a half to be answered.
+    static constexpr qint32 kAnswerTickLimit = 12;
+    // A read that has got no value for this long has lost its instrument
+    // (switched off, a cable pulled): it stops rather than ask for ever.
+    static constexpr std::chrono::minutes kGiveUpWithoutValue{1};
     // How long the adapter waits for the instrument when it reads, set after
     // "++auto 1". An instrument answering within the 50 ms before "++read " is
     // still caught by the adapter's automatic read, and a "++read " that finds
@@ -145,11 +154,15 @@ private:
     // answer in time.
     bool catchUp();
     void valueReply(const QByteArray& reply);
+    // Tells that the read stopped for want of a value.
+    void readStalled();
     void storeValue(const QByteArray& reply);
     bool readGoesOn() const;
     // Waits in short steps until `done` holds or the monotonic time `until`
     // has come.
     template <typename Condition> void listenUntil(Condition done, std::chrono::nanoseconds until);
+    // The time-out timer starts counting silence and the time to answer.
+    void armTimeOut();
     // Stops the time-out timer, starts the count afresh and tells the user.
     void timeOutWith(LinkFailure::Kind kind, const QString& message);
     void WaitPumping(std::chrono::milliseconds ms);
@@ -169,6 +182,8 @@ private:
     // When the last block came, to tell a line that has gone quiet.
     std::chrono::nanoseconds m_lastBlockTime{};
     bool m_blockSinceQuery = false;
+    // Ticks since the Open, search or identification that armed the time-out.
+    qint32 m_ticksSinceAsked = 0;
     int m_versionRetries = 0;
 
     // A search asked and not yet answered with an address.
@@ -193,6 +208,10 @@ private:
     // While it catches up, replies are looked at only for its version answer.
     bool m_catchingUp = false;
     bool m_caughtUp = false;
+    // When the read started or its last value came, and whether it stopped
+    // for want of one.
+    std::chrono::nanoseconds m_lastValueTime{};
+    bool m_readStalled = false;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;
 };

@@ -2,6 +2,7 @@
 #include "InstrumentLink.h"
 
 #include "AdapterReplies.h"
+#include "AddressText.h"
 #include "TryParseInteger.h"
 
 namespace {
@@ -45,7 +46,25 @@ void InstrumentLink::btnReadClick() {
     } else if (m_closeRequested) {
         // The window is closing: leave the adapter alone and save nothing.
         m_cpDrv.Disconnect();
+    } else if (m_readStalled) {
+        // The instrument is still the one identified: a new read may be tried
+        // once it answers again, or the port closed.
+        m_vars.linkState = LinkState::InstrumentReady;
+        for (LinkButton button : {LinkButton::Open, LinkButton::Read})
+            m_controls->setButtonEnabled(button, true);
+        readStalled();
     }
+}
+
+void InstrumentLink::readStalled() {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(kGiveUpWithoutValue);
+    m_events->failed({LinkFailure::Kind::ReadStalled,
+                      QStringLiteral("No value came for address %1 in %2 min: the instrument "
+                                     "stopped answering.")
+                          .arg(image::addressText(m_vars.readAddress))
+                          .arg(minutes.count()),
+                      {},
+                      {}});
 }
 
 std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>& addresses) {
@@ -68,6 +87,8 @@ std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>&
         m_vars.linkState = before;
     if (m_closeRequested)
         m_cpDrv.Disconnect();
+    else if (m_readStalled)
+        readStalled();
     if (!complete)
         return std::nullopt;
     return values;
@@ -82,6 +103,8 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     m_vars.valueReceived = false;
     m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
     m_adapterBehind = false;
+    m_readStalled = false;
+    m_lastValueTime = now();
     quint32 passStart = m_runtime.tickCount();
 
     // The pass deadline is measured as elapsed time modulo 2^32, so a read
@@ -91,6 +114,10 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         return elapsed < static_cast<quint32>(kPassDeadline.count());
     };
     while (readGoesOn() && m_readPosition < m_readCount && passWithinDeadline()) {
+        if (now() - m_lastValueTime > kGiveUpWithoutValue) {
+            m_readStalled = true;
+            break;
+        }
         passStart = m_runtime.tickCount();
         // The address is asked only once nothing it was asked before can come.
         if (m_adapterBehind && !catchUp())
@@ -190,5 +217,6 @@ void InstrumentLink::storeValue(const QByteArray& reply) {
     m_controls->setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
                                              : 100);
     m_vars.valueReceived = true;
+    m_lastValueTime = now();
     m_events->valueStored(m_vars.readAddress, *value);
 }

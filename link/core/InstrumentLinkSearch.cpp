@@ -20,8 +20,7 @@ void InstrumentLink::btnSearchGPIBClick() {
     m_searchPending = true;
     m_listPending = false;
     m_events->searchStarted();
-    m_vars.timeoutTicks = 0;
-    m_timeOut.start();
+    armTimeOut();
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
 }
 
@@ -128,8 +127,7 @@ void InstrumentLink::btnIs2955Click() {
     WaitPumping(kIdentifySpacing);
     send(QByteArrayLiteral("++read\r\n"));
     WaitPumping(kIdentifySpacing);
-    m_vars.timeoutTicks = 0;
-    m_timeOut.start();
+    armTimeOut();
 }
 
 void InstrumentLink::addressTypedDevice() {

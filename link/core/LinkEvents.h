@@ -17,6 +17,8 @@ struct LinkFailure {
         NoGpibDevice,
         // No firmware version came from the device.
         NotA2955,
+        // No value came for a while: the read stopped.
+        ReadStalled,
     };
     Kind kind;
     // The error box's text.

@@ -74,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleRig::devicePath(),
                     ExitCode::NoAdapter,
                     {QStringLiteral("Could not connect with AR488."), kCheckIt}},
+        // A GPS receiver on the port: a line every second, never the adapter's answer.
+        FailureCase{"deviceThatKeepsTalking",
+                    [](sim::SimConfig& config) { config.silent = true; },
+                    [](ConsoleRig& rig) {
+                        for (qint64 at = 1000; at <= 600'000; at += 1000)
+                            rig.line.injectAt(at, "$GPGGA,123519,4807.038,N,01131.000,E*47\r\n");
+                    },
+                    ConsoleRig::devicePath(),
+                    ExitCode::NoAdapter,
+                    {QStringLiteral("Could not connect with AR488."), kCheckIt}},
         FailureCase{"searchFindsNoDevice",
                     [](sim::SimConfig& config) { config.transmitFailed = true; },
                     {},

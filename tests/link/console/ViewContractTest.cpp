@@ -47,7 +47,6 @@ public:
 private:
     void post(std::function<void()>) override {}
     void finish(ExitCode code) override { m_exitCode = code; }
-    std::chrono::nanoseconds now() override { return {}; }
 
     consoletest::RecordingStreams m_streams;
     console::ConsoleText m_text{m_streams};

@@ -147,25 +147,32 @@ TEST(LateReplies, oneInSevenLaterThanTheBoundIsDroppedAndItsAddressAskedAgain) {
     EXPECT_GT(passes(rig), image::kImageSize + image::kImageSize / 8);
 }
 
-TEST(LateReplies, everyOneLaterThanTheBoundStoresNothingAnywhereUntilThePortIsClosed) {
+TEST(LateReplies, everyOneLaterThanTheBoundStoresNothingAnywhereAndTheReadStopsAfterAMinute) {
     sim::SimConfig config;
     config.latency = InstrumentLink::kReplyBound + milliseconds(500);
     LinkRig rig(config);
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
-    // Five minutes later the user refreshes the port list and closes the port.
-    rig.scheduler.at(rig.scheduler.now() + 300'000, [&] {
-        rig.refreshFindsArduino();
-        rig.click(LinkButton::Open);
-    });
+    rig.scheduler.runFor(300);
+    const qint64 clicked = rig.scheduler.now();
     rig.click(LinkButton::Read);
-    EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
-    EXPECT_EQ(rig.link.variables().readAddress, image::kFirstAddress);
+
+    // The read has stopped by itself, a minute and at most a pass after it began.
+    const qint64 stopped = rig.view.boxes().isEmpty() ? -1 : rig.view.boxes().first().time;
+    EXPECT_GE(stopped - clicked, 60'000);
+    EXPECT_LE(stopped - clicked, 60'000 + 3000);
+    EXPECT_EQ(rig.view.boxTexts(Kind::Error),
+              QStringList{"No value came for address F000 in 1 min: the instrument stopped "
+                          "answering."});
+    EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Read));
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Open));
+    EXPECT_FALSE(rig.view.isEnabled(LinkButton::SaveBin));
     for (const qint32 value : rig.link.document().values())
         ASSERT_EQ(value, image::kMissingValue);
     // Asked again and again, each time after the adapter had caught up.
-    EXPECT_GT(passes(rig), 50);
+    EXPECT_GT(passes(rig), 15);
     for (const auto& write : rig.channel.writes())
         ASSERT_TRUE(!write.bytes.startsWith("PE") || write.bytes == "PE61440\r\n");
 }
