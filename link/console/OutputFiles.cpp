@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -21,6 +22,27 @@ bool nameTaken(const QString& path) {
 
 CommandFailure usage(const QString& message) {
     return {ExitCode::Usage, message};
+}
+
+// Whether a new file can be made beside `path`: its folder is there, is a
+// folder, and takes a file. Nothing when it can; what is wrong when not. A
+// probe file is made and removed again, so that a read of many minutes is not
+// thrown away at its end for want of write permission.
+std::optional<CommandFailure> folderRefuses(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo info(folder);
+    const auto refuse = [&path](const QString& why) {
+        return CommandFailure{ExitCode::SaveFailed, path + QStringLiteral(": ") + why};
+    };
+    if (!info.exists())
+        return refuse(QStringLiteral("the folder %1 does not exist.").arg(folder));
+    if (!info.isDir())
+        return refuse(QStringLiteral("%1 is no folder.").arg(folder));
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".marconi-eeprom-XXXXXX")));
+    if (!probe.open())
+        return refuse(QStringLiteral("no file can be made in the folder %1: %2.")
+                          .arg(folder, image::trimmedDescription(probe.errorString())));
+    return std::nullopt;
 }
 
 // Enough addresses to find them in the CSV file; the count says how many more.
@@ -60,6 +82,10 @@ OutputPlan planOutputFiles(const QStringList& paths) {
         if (nameTaken(file.path)) {
             plan.failure = CommandFailure{ExitCode::FileExists, file.path + QStringLiteral(": ") +
                                                                     image::kFileExistsText};
+            return plan;
+        }
+        if (const std::optional<CommandFailure> refused = folderRefuses(file.path)) {
+            plan.failure = refused;
             return plan;
         }
     }

@@ -21,12 +21,13 @@ struct OutputFile {
 struct OutputPlan {
     QList<OutputFile> files;
     // Why nothing may be read: a name that names no form, or a name twice
-    // (usage errors), or a name already taken.
+    // (usage errors), a name already taken, or a folder that takes no file.
     std::optional<CommandFailure> failure;
 };
 
 // The files a command will make, checked before anything is read: each takes
-// its form from its extension, and none may exist yet.
+// its form from its extension, none may exist yet, and each one's folder must
+// exist and take a new file.
 OutputPlan planOutputFiles(const QStringList& paths);
 
 // Says which values of the image are no bytes (0 to 255), and what the files

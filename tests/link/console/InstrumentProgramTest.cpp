@@ -124,6 +124,18 @@ TEST_F(InstrumentProgram, anExistingOutputFileIsRefusedBeforeThePortIsOpened) {
     EXPECT_EQ(host->counters().commands, 0);
 }
 
+TEST_F(InstrumentProgram, anOutputFolderThatIsNotThereIsRefusedBeforeThePortIsOpened) {
+    startSimulator();
+    const QString output = path("no/such/folder/a.bin");
+    ProgramRun run(readTo(output));
+    EXPECT_EQ(run.exitCode(), code(ExitCode::SaveFailed));
+    EXPECT_EQ(run.errLines(),
+              QStringList{output + QStringLiteral(": the folder ") + path("no/such/folder") +
+                          QStringLiteral(" does not exist.")});
+    // The simulator never heard a byte.
+    EXPECT_EQ(host->counters().commands, 0);
+}
+
 TEST_F(InstrumentProgram, ctrlCMidReadFinishesThePassWritesNothingAndExits130) {
     startSimulator();
     const QString output = path("image.csv");

@@ -67,6 +67,30 @@ TEST_F(OutputFiles, refuseANameWithoutAFormANameTwiceAndANameTaken) {
     }
 }
 
+TEST_F(OutputFiles, refuseAFolderThatIsNotThereIsNoFolderOrTakesNoFile) {
+    ASSERT_TRUE(makeFile(path("plain"), "x"));
+    const QString missing = path("no/such");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {missing + "/a.bin", missing + "/a.bin: the folder " + missing + " does not exist."},
+        {path("plain") + "/a.hex", path("plain") + "/a.hex: " + path("plain") + " is no folder."},
+        // Not even root makes a file among the kernel's objects.
+        {"/sys/a.csv", "/sys/a.csv: no file can be made in the folder /sys: Permission denied."},
+    };
+    for (const auto& each : cases) {
+        const console::OutputPlan plan = console::planOutputFiles({path("fine.bin"), each.path});
+        ASSERT_TRUE(plan.failure) << each.path.toStdString();
+        EXPECT_EQ(plan.failure->code, ExitCode::SaveFailed);
+        EXPECT_EQ(plan.failure->message, each.message);
+    }
+    // The probe leaves nothing behind.
+    EXPECT_EQ(
+        QDir(directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"plain"});
+}
+
 TEST_F(OutputFiles, areWrittenWithTheWritersContentAndReportedOneByOne) {
     image::EepromImage eepromImage = image::filledImage(0x63);
     eepromImage[1] = 1234;
