@@ -65,6 +65,7 @@ void Ar488Simulator::flood(qint64 nowMs) {
 
 QByteArray Ar488Simulator::takeDue(qint64 nowMs) {
     m_firmware->advanceTo(nowMs, *this);
+    chatterUntil(nowMs);
     QByteArray due;
     while (!m_output.empty() && m_output.front().dueMs <= nowMs) {
         due += m_output.front().bytes;
@@ -75,6 +76,8 @@ QByteArray Ar488Simulator::takeDue(qint64 nowMs) {
 
 std::optional<qint64> Ar488Simulator::nextDueMs() const {
     std::optional<qint64> next = m_firmware->nextWakeMs();
+    if (m_config.chatterEvery.count() > 0)
+        next = std::min(next.value_or(m_nextChatterMs), m_nextChatterMs);
     if (!m_output.empty())
         next = std::min(next.value_or(m_output.front().dueMs), m_output.front().dueMs);
     return next;
@@ -84,8 +87,18 @@ bool Ar488Simulator::vanished() const {
     return m_config.vanishAfterReads && m_counters.eepromReads >= *m_config.vanishAfterReads;
 }
 
+void Ar488Simulator::chatterUntil(qint64 nowMs) {
+    if (m_config.chatterEvery.count() <= 0)
+        return;
+    while (m_nextChatterMs <= nowMs) {
+        m_nextChatterMs += m_config.chatterEvery.count();
+        queueOutput("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+                    m_nextChatterMs);
+    }
+}
+
 bool Ar488Simulator::answering() const {
-    if (m_config.silent || vanished())
+    if (m_config.silent || m_config.chatterEvery.count() > 0 || vanished())
         return false;
     return !m_config.stopAfterReads || m_counters.eepromReads < *m_config.stopAfterReads;
 }

@@ -65,6 +65,7 @@ private:
     SimCounters& tally() override { return m_counters; }
 
     bool answering() const;
+    void chatterUntil(qint64 nowMs);
     void sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read);
     QByteArray shiftedReply(int eepromAddress);
     void queueOutput(QByteArray bytes, qint64 dueMs);
@@ -78,6 +79,8 @@ private:
     std::optional<qint64> m_ignoreUntilMs;
     std::deque<Output> m_output;
     SplitMix64 m_noise{kNoiseSeed};
+    // For SimConfig::chatterEvery: when its next line is due.
+    qint64 m_nextChatterMs = 0;
     // For SimConfig::shiftReplies: the EEPROM address asked last, and the one before it.
     std::optional<int> m_askedAddress;
     std::optional<int> m_askedBefore;

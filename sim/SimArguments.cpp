@@ -199,6 +199,10 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("reply-shape-every"),
          QStringLiteral("Shape only every Nth EEPROM read (1)."), QStringLiteral("N")},
         {QStringLiteral("silent"), QStringLiteral("Fault: answer nothing at all.")},
+        {QStringLiteral("chatter-ms"),
+         QStringLiteral("Fault: be no adapter but a device that keeps talking, a line of a GPS "
+                        "receiver every MS and never an answer."),
+         QStringLiteral("MS")},
         {QStringLiteral("split"), QStringLiteral("Fault: send every answer in two parts.")},
         {QStringLiteral("split-gap"),
          QStringLiteral("Send the second part of a split answer MS later (%1).")
@@ -260,6 +264,7 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     values.readMilliseconds(QStringLiteral("late-ms"), config.lateDelay);
     values.readMilliseconds(QStringLiteral("reset-ms"), config.resetOnOpen);
     values.readMilliseconds(QStringLiteral("usb-delay-ms"), config.usbDelay);
+    values.readMilliseconds(QStringLiteral("chatter-ms"), config.chatterEvery);
     values.read(QStringLiteral("address"), config.gpibAddress, kIntMin, kIntMax);
     values.read(QStringLiteral("instrument-firmware"), config.firmwareVersion, kIntMin, kIntMax);
     values.read(QStringLiteral("reply-shape-every"), config.replyShapeEvery, 1, kIntMax);

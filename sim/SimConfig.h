@@ -78,7 +78,10 @@ struct SimConfig {
     std::vector<int> otherListeners;
 
     // Fault switches.
-    bool silent = false;       // answers nothing at all
+    bool silent = false; // answers nothing at all
+    // Not an adapter at all but a device that keeps talking (a GPS receiver,
+    // another sketch): a line every chatterEvery, never an answer. 0: off.
+    std::chrono::milliseconds chatterEvery{0};
     bool splitAnswers = false; // every answer in two parts, splitGap apart
     std::chrono::milliseconds splitGap = kDefaultSplitGap;
     bool transmitFailed = false; // "++fndl" answered with "Transmit failed!"

@@ -87,7 +87,9 @@ public:
     void btnReadClick();
     void cpDrvReceiveData(const char* data, quint32 size);
     void TimeOutTimer();
-    // The user typed or chose a text in the GPIB Devices box.
+    // The user typed or chose a text in the GPIB Devices box: "Marconi 2955 ?"
+    // can be clicked only while it names an address from 1 to 30, and an
+    // instrument identified at another address must be identified again.
     void cbDevicesChange();
 
     // Reads the given instrument addresses once more, one pass each with the
@@ -138,6 +140,8 @@ private:
     void noListenersFound();
     void setAdapterReadTimeout();
     void acceptAddress(qint32 value);
+    // The GPIB address the GPIB Devices box names, if it names one.
+    std::optional<qint32> shownAddress() const;
     void addressTypedDevice();
     void versionReply(const QByteArray& reply);
     // The passes of a read over `addresses`, values stored in `target`;
@@ -192,6 +196,8 @@ private:
     bool m_listPending = false;
     // The address last given to the adapter with "++addr"; 0 for none.
     qint32 m_addressedDevice = 0;
+    // The address GPIB Devices named when the instrument was identified.
+    std::optional<qint32> m_identifiedAddress;
     // A "++fndl" with an argument leaves the adapter believing it addresses
     // the last device it probed: "++addr" must come before the next command.
     bool m_addressingLost = false;

@@ -51,7 +51,8 @@ void InstrumentLink::addressReply(const QByteArray& reply) {
         m_searchPending = false;
         m_timeOut.stop();
         m_events->searchUnavailable();
-        m_controls->setButtonEnabled(LinkButton::Is2955, true);
+        // The identification goes to the address typed into the box.
+        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
         return;
     }
     const std::optional<qint32> value = TryParseInteger(reply);
@@ -98,17 +99,36 @@ void InstrumentLink::acceptAddress(qint32 value) {
     WaitPumping(kCommandSpacing);
     m_timeOut.stop();
     m_vars.deviceReady = true;
+    // As if the user had typed it.
     m_controls->setDevicesText(QString::fromLatin1(address));
-    m_controls->setButtonEnabled(LinkButton::Is2955, true);
+    cbDevicesChange();
     m_vars.timeoutTicks = 0;
 }
 
+std::optional<qint32> InstrumentLink::shownAddress() const {
+    // A blank typed after the number is a slip, not another address.
+    const std::optional<qint32> value =
+        TryParseInteger(m_controls->devicesText().trimmed().toLatin1());
+    if (value && gpib::isPrimaryAddress(*value))
+        return value;
+    return std::nullopt;
+}
+
 void InstrumentLink::cbDevicesChange() {
-    if (m_vars.linkState != LinkState::AdapterReady)
+    if (m_vars.linkState == LinkState::AdapterReady) {
+        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
         return;
-    const std::optional<qint32> typed = TryParseInteger(m_controls->devicesText().toLatin1());
-    if (typed && gpib::isPrimaryAddress(*typed))
-        m_controls->setButtonEnabled(LinkButton::Is2955, true);
+    }
+    // The instrument identified is not the one the box names any more: the
+    // read may not go to either before the named one is identified.
+    if (m_vars.linkState == LinkState::InstrumentReady && shownAddress() != m_identifiedAddress) {
+        m_vars.linkState = LinkState::AdapterReady;
+        m_timeOut.stop();
+        m_controls->setButtonEnabled(LinkButton::Read, false);
+        m_controls->setFirmwareColour(FirmwareColour::Inactive);
+        m_controls->setFirmwareCaption(QStringLiteral("Firmware Version"));
+        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
+    }
 }
 
 void InstrumentLink::btnIs2955Click() {
@@ -133,9 +153,8 @@ void InstrumentLink::btnIs2955Click() {
 void InstrumentLink::addressTypedDevice() {
     // The device in GPIB Devices, found or typed, is the one asked; the
     // adapter is told again only when it does not address it already.
-    const std::optional<qint32> shown = TryParseInteger(m_controls->devicesText().toLatin1());
-    if (shown && gpib::isPrimaryAddress(*shown) &&
-        (*shown != m_addressedDevice || m_addressingLost)) {
+    const std::optional<qint32> shown = shownAddress();
+    if (shown && (*shown != m_addressedDevice || m_addressingLost)) {
         m_vars.gpibAddress = *shown;
         m_vars.deviceReady = true;
         send(addressCommand(*shown));
@@ -164,5 +183,6 @@ void InstrumentLink::versionReply(const QByteArray& reply) {
     m_controls->setFirmwareColour(FirmwareColour::Green);
     m_controls->setButtonEnabled(LinkButton::Read, true);
     m_vars.linkState = LinkState::InstrumentReady;
+    m_identifiedAddress = shownAddress();
     m_events->firmwareAccepted(reply);
 }

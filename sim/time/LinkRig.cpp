@@ -82,6 +82,14 @@ bool LinkRig::searchUntilAddressed() {
                               kSearchLimitMs);
 }
 
+bool LinkRig::searchUntilOver() {
+    scheduler.runFor(kPersonsPaceMs);
+    click(LinkButton::SearchGpib);
+    // Every end of a search stops the time-out it armed.
+    scheduler.runUntil([this] { return !timeOut.isActive(); }, kSearchLimitMs);
+    return view.isEnabled(LinkButton::Is2955);
+}
+
 bool LinkRig::identify() {
     scheduler.runFor(kPersonsPaceMs);
     click(LinkButton::Is2955);

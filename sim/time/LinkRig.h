@@ -30,6 +30,9 @@ public:
     // The steps of a normal session; each returns whether it got there.
     bool openToAdapterReady();
     bool searchUntilAddressed();
+    // Searches until the search is over, whether it found an address or not
+    // (an adapter that cannot search says so); returns whether it found one.
+    bool searchUntilOver();
     bool identify();
     bool readWholeEeprom();
 

@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 ExitCode::NoAdapter,
                                 QStringLiteral("Could not connect with AR488.")},
+                    // A GPS receiver on the port: it talks every second and never answers.
+                    FailureCase{"deviceThatKeepsTalking",
+                                [](sim::SimConfig& config) {
+                                    config.chatterEvery = std::chrono::milliseconds(1000);
+                                },
+                                {},
+                                ExitCode::NoAdapter,
+                                QStringLiteral("Could not connect with AR488.")},
                     FailureCase{"noDeviceFound",
                                 [](sim::SimConfig& config) { config.instrumentPresent = false; },
                                 {},

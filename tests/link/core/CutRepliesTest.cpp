@@ -63,7 +63,6 @@ TEST(CutSearchAnswers, unrecognizedCommandCutAnywhereSaysTheAdapterCannotSearch)
         EXPECT_TRUE(search.rig.view.logLines().contains(
             QStringLiteral("This adapter cannot search the GPIB bus. Type the instrument's GPIB "
                            "address (1 to 30) into GPIB Devices and click Marconi 2955 ?")));
-        EXPECT_TRUE(search.rig.view.isEnabled(LinkButton::Is2955));
         EXPECT_FALSE(search.rig.timeOut.isActive());
     }
 }

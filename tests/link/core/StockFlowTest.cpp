@@ -24,8 +24,7 @@ using std::chrono::milliseconds;
 // search gets the instrument's address typed in.
 void readThroughTheWindowsSteps(LinkRig& rig) {
     ASSERT_TRUE(rig.openToAdapterReady());
-    ASSERT_TRUE(rig.searchUntilAddressed());
-    if (rig.view.devicesText() == QStringLiteral("None"))
+    if (!rig.searchUntilOver())
         rig.typeDevices(QString::number(rig.adapter.config().gpibAddress));
     ASSERT_TRUE(rig.identify());
     ASSERT_TRUE(rig.readWholeEeprom());

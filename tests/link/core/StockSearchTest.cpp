@@ -104,13 +104,15 @@ TEST_F(StockSearch, theIdentificationAfterAListRestoresTheAdaptersReadTimeOut) {
 TEST_F(StockSearch, anAdapterThatCannotSearchAsksForTheAddressAndLetsTheUserGoOn) {
     reply("Unrecognized command\r\n");
     EXPECT_EQ(rig.view.logLines().last(), kCannotSearch);
-    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
+    // "None" names no device: the identification waits for an address.
+    EXPECT_FALSE(rig.view.isEnabled(LinkButton::Is2955));
     EXPECT_TRUE(newWire().isEmpty());
     // The search is over: no time-out comes.
     rig.scheduler.runFor(10'000);
     EXPECT_TRUE(rig.view.boxes().isEmpty());
 
     rig.typeDevices(QStringLiteral("9"));
+    EXPECT_TRUE(rig.view.isEnabled(LinkButton::Is2955));
     EXPECT_EQ(identificationWire(), QByteArray("++addr 9\r\n++read\r\nVN\r\n++read\r\n"));
     EXPECT_EQ(rig.link.variables().gpibAddress, 9);
     EXPECT_TRUE(rig.link.variables().deviceReady);
@@ -127,26 +129,57 @@ TEST_F(StockSearch, theFirmwaresWordsOutsideASearchAreNoAnswer) {
 struct TypedCase {
     const char* name;
     QString typed;
-    QByteArray wire; // what the identification sends
+    bool identifiable;
+    // What a click on "Marconi 2955 ?" sends first: the address; nothing
+    // where the button is disabled.
+    std::optional<QByteArray> addressing;
 };
 
-class TypedAddress : public StockSearch, public ::testing::WithParamInterface<TypedCase> {};
+// After a search found device 6, the user types into GPIB Devices: the box is
+// what is asked, through the original firmware and the stock one alike.
+class TypedAddress : public ::testing::TestWithParam<std::tuple<sim::AdapterFirmware, TypedCase>> {
+};
 
-// After a search found device 6 on the adapter that answers a bare "++fndl".
-TEST_P(TypedAddress, isAddressedBeforeTheIdentificationWhenTheAdapterDoesNotAddressItYet) {
-    reply("6\r\n");
-    rig.typeDevices(GetParam().typed);
-    EXPECT_EQ(identificationWire(), GetParam().wire);
+TEST_P(TypedAddress, enablesTheIdentificationOnlyForAnAddressAndSendsItThere) {
+    const auto& [firmware, c] = GetParam();
+    sim::SimConfig config;
+    config.adapterFirmware = firmware;
+    LinkRig rig(config);
+    ASSERT_TRUE(rig.openToAdapterReady());
+    ASSERT_TRUE(rig.searchUntilAddressed());
+    ASSERT_EQ(rig.view.devicesText(), QStringLiteral("6"));
+    rig.typeDevices(c.typed);
+    EXPECT_EQ(rig.view.isEnabled(LinkButton::Is2955), c.identifiable);
+
+    const qsizetype writesBefore = rig.channel.writes().size();
+    rig.click(LinkButton::Is2955);
+    QByteArray wire;
+    for (const auto& write : rig.channel.writes().mid(writesBefore))
+        wire += write.bytes;
+    // The stock firmware's bare search shortened its read time-out, which
+    // the identification sets again.
+    const QByteArray readTimeOut =
+        firmware == sim::AdapterFirmware::Stock053 ? "++read_tmo_ms 100\r\n" : "";
+    EXPECT_EQ(wire, c.addressing ? *c.addressing + readTimeOut + "++read\r\nVN\r\n++read\r\n"
+                                 : QByteArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TypedAddress,
-    ::testing::Values(TypedCase{"theFoundAddressUnchanged", "6", "++read\r\nVN\r\n++read\r\n"},
-                      TypedCase{"anotherAddress", "7", "++addr 7\r\n++read\r\nVN\r\n++read\r\n"},
-                      TypedCase{"hexAddress", "$1E", "++addr 30\r\n++read\r\nVN\r\n++read\r\n"},
-                      TypedCase{"outsideTheBus", "31", "++read\r\nVN\r\n++read\r\n"},
-                      TypedCase{"notANumber", "None", "++read\r\nVN\r\n++read\r\n"}),
-    [](const ::testing::TestParamInfo<TypedCase>& test) { return test.param.name; });
+    ::testing::Combine(::testing::Values(sim::AdapterFirmware::Original,
+                                         sim::AdapterFirmware::Stock053),
+                       ::testing::Values(TypedCase{"theFoundAddress", "6", true, QByteArray()},
+                                         TypedCase{"anotherAddress", "12", true, "++addr 12\r\n"},
+                                         TypedCase{"aBlankAfterIt", "12 ", true, "++addr 12\r\n"},
+                                         TypedCase{"hex", "$1E", true, "++addr 30\r\n"},
+                                         TypedCase{"outsideTheBus", "31", false, std::nullopt},
+                                         TypedCase{"zero", "0", false, std::nullopt},
+                                         TypedCase{"letters", "6abc", false, std::nullopt},
+                                         TypedCase{"nothing", "", false, std::nullopt})),
+    [](const ::testing::TestParamInfo<TypedAddress::ParamType>& test) {
+        const bool original = std::get<0>(test.param) == sim::AdapterFirmware::Original;
+        return std::string(original ? "original_" : "stock053_") + std::get<1>(test.param).name;
+    });
 
 TEST(TypedAddress, withoutASearchEnablesTheIdentificationOnlyForAnAddressOnTheBus) {
     LinkRig rig(scriptedAdapter());
