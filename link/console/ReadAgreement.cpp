@@ -31,9 +31,9 @@ ReadAgreement::ReadAgreement(const image::EepromImage& firstRead, const QList<qi
         m_inQuestion[indexOf(address)] = true;
 }
 
-void ReadAgreement::addRead(const QList<qint32>& addresses, const image::EepromImage& values) {
-    for (qint32 address : addresses)
-        m_values[indexOf(address)].append(values[indexOf(address)]);
+void ReadAgreement::addRead(const QList<qint32>& addresses, const QList<qint32>& values) {
+    for (qsizetype i = 0; i < addresses.size() && i < values.size(); ++i)
+        m_values[indexOf(addresses[i])].append(values[i]);
 }
 
 QList<qint32> ReadAgreement::unsettled() const {

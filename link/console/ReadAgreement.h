@@ -18,9 +18,8 @@ public:
     // Only `inQuestion` must settle; the others stand by their first value.
     ReadAgreement(const image::EepromImage& firstRead, const QList<qint32>& inQuestion);
 
-    // `values` holds what a further read gave at `addresses` (entry i for
-    // instrument address 0xF000 + i); the other entries are not looked at.
-    void addRead(const QList<qint32>& addresses, const image::EepromImage& values);
+    // A further read gave values[i] at addresses[i].
+    void addRead(const QList<qint32>& addresses, const QList<qint32>& values);
 
     // The addresses not settled yet, in address order.
     QList<qint32> unsettled() const;

@@ -1,6 +1,7 @@
 #include "ReadSequencer.h"
 
 #include "AddressText.h"
+#include "LagProbe.h"
 
 #include <algorithm>
 #include <random>
@@ -90,6 +91,9 @@ void ReadSequencer::advance() {
         if (state == LinkState::InstrumentReady)
             post(&ReadSequencer::readStep);
         return;
+    case Stage::Probing:
+        post(&ReadSequencer::probeStep);
+        return;
     case Stage::Verifying:
         post(&ReadSequencer::readAgainStep);
         return;
@@ -151,7 +155,30 @@ void ReadSequencer::readStep() {
         return;
     }
     m_readsDone = 1;
+    m_stage = m_options.verifyTwice ? Stage::Probing : Stage::Verifying;
+}
+
+void ReadSequencer::probeStep() {
     m_stage = Stage::Verifying;
+    const std::optional<QList<qint32>> asks = LagProbe::addressesToAsk(m_link.document().values());
+    if (!asks)
+        return;
+    m_progress.start(QStringLiteral("Checking the replies keep to their addresses"), asks->size());
+    const std::optional<QList<qint32>> values = m_link.readEach(*asks);
+    if (m_interrupted || !values) {
+        readStopped();
+        return;
+    }
+    m_progress.finish();
+    if (LagProbe::repliesKeepToTheirAddresses(*asks, *values, m_link.document().values()))
+        return;
+    QStringList askedTexts;
+    for (qint32 address : *asks)
+        askedTexts.append(image::addressText(address));
+    fail(ExitCode::ReadsDisagree,
+         QStringLiteral("The replies do not keep to the addresses asked: %1 gave %2, not the "
+                        "values of the first read. Nothing was saved.")
+             .arg(askedTexts.join(QStringLiteral(", ")), valuesText(*values)));
 }
 
 void ReadSequencer::readAgainStep() {
@@ -182,7 +209,7 @@ void ReadSequencer::readAgainStep() {
     m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
                                      : QStringLiteral("Reading again"),
                      addresses.size());
-    const std::optional<image::EepromImage> values = m_link.readAgain(addresses);
+    const std::optional<QList<qint32>> values = m_link.readEach(addresses);
     if (m_interrupted || !values) {
         readStopped();
         return;

@@ -77,7 +77,7 @@ public:
     void failed(const LinkFailure& failure) override;
 
 private:
-    enum class Stage { Start, Opening, Searching, Identifying, Reading, Verifying };
+    enum class Stage { Start, Opening, Searching, Identifying, Reading, Probing, Verifying };
     using Step = void (ReadSequencer::*)();
 
     void advance();
@@ -86,6 +86,7 @@ private:
     void searchStep();
     void identifyStep();
     void readStep();
+    void probeStep();
     void readAgainStep();
     void readStopped();
     void reportAgreement();

@@ -133,15 +133,19 @@ void InstrumentLink::takeReply(const QByteArray& reply) {
 }
 
 void InstrumentLink::takeQuietLine(std::chrono::milliseconds quiet) {
-    if (m_framer.lineUnderWay() && now() - m_lastBlockTime >= quiet) {
-        if (const std::optional<QByteArray> reply = m_framer.endLine())
+    if (m_framer.lineUnderWay() && now() - m_lastBlockTime > quiet) {
+        if (const std::optional<QByteArray> reply = m_framer.endLine()) {
+            m_takingUnendedLine = true;
             takeReply(*reply);
+            m_takingUnendedLine = false;
+        }
     }
 }
 
 void InstrumentLink::handshake(const QByteArray& reply) {
     if (!adapter::namesAdapter(reply))
         return;
+    m_adapterAnswer = reply;
     m_vars.linkState = LinkState::AdapterFound;
     m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     m_controls->setButtonEnabled(LinkButton::Is2955, false);

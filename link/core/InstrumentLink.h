@@ -62,10 +62,11 @@ public:
     // longer than a second for a lost reply.
     static constexpr std::chrono::milliseconds kReplyBound{1000};
     // A line without its end counts as ended once nothing more has come for
-    // this long: two polls, so that at least one found the line silent.
-    // USB-serial chips hand bytes over every 1 to 16 ms, so a reply still
-    // arriving would have shown in that poll.
-    static constexpr std::chrono::milliseconds kQuietLine{100};
+    // longer than this, and a pass's value stands once no value has followed
+    // for as long: two polls and a step, so that both polls after the last
+    // bytes found the line silent. USB-serial chips hand bytes over every 1
+    // to 16 ms, so a reply still arriving would have shown in them.
+    static constexpr std::chrono::milliseconds kQuietLine{110};
     // How long the adapter has to answer the version query that shows it has
     // sent everything it owed.
     static constexpr std::chrono::milliseconds kCatchUpBound{1000};
@@ -92,13 +93,14 @@ public:
     // instrument identified at another address must be identified again.
     void cbDevicesChange();
 
-    // Reads the given instrument addresses once more, one pass each with the
-    // read's own commands, pauses and reply rule, and returns what came: entry
-    // i for address 0xF000 + i, 999 where nothing was asked or no value came.
-    // The image is left as it is. Acts with the instrument identified or after
-    // a completed read with the port still open; nothing when the read could
-    // not finish (the port closed, a close asked for, a pass held too long).
-    std::optional<image::EepromImage> readAgain(const QList<qint32>& addresses);
+    // Reads the given instrument addresses once more, in the order given (an
+    // address may come more than once), one pass each with the read's own
+    // commands, pauses and reply rule, and returns each pass's value in that
+    // order. The image is left as it is. Acts with the instrument identified
+    // or after a completed read with the port still open; nothing when the
+    // read could not finish (the port closed, a close asked for, a pass held
+    // too long, no value for a minute).
+    std::optional<QList<qint32>> readEach(const QList<qint32>& addresses);
 
     // The window asks to close while a handler may be pausing. The pausing
     // handler runs on to its end, except a read, which stops at its next pass
@@ -146,12 +148,14 @@ private:
     void versionReply(const QByteArray& reply);
     // The passes of a read over `addresses`, values stored in `target`;
     // true when every address got a value.
-    bool readPasses(const QList<qint32>& addresses, image::EepromImage& target);
+    // Each pass's value is also appended to `passValues` when one is given.
+    bool readPasses(const QList<qint32>& addresses, image::EepromImage& target,
+                    QList<qint32>* passValues);
     // One pass's commands and pauses for the address being read; true when
-    // its value came and nothing more followed.
+    // its value came and stands.
     bool askForValue();
-    // After the pass's pauses: until its reply has come whole and the line
-    // has gone quiet, or for as long as a reply may be late.
+    // After the pass's pauses: until its value has come whole and no other
+    // has followed for the quiet time, or for as long as a reply may be late.
     bool awaitValue(std::chrono::nanoseconds readSent);
     // Until the adapter has answered a version query, so that whatever it
     // still owed has come before it and is dropped. False when it did not
@@ -211,12 +215,18 @@ private:
     // A pass ended without a value: the adapter may still send its reply,
     // which must not be taken for the next one's.
     bool m_adapterBehind = false;
-    // While it catches up, replies are looked at only for its version answer.
+    // While it catches up, replies are looked at only for its version answer,
+    // the line of the handshake; whether anything else came before it.
+    QByteArray m_adapterAnswer;
     bool m_catchingUp = false;
     bool m_caughtUp = false;
-    // When the read started or its last value came, and whether it stopped
-    // for want of one.
-    std::chrono::nanoseconds m_lastValueTime{};
+    bool m_moreBeforeCatchUp = false;
+    // When the pass's last value came, and whether it came without its line
+    // end; whether the reply being taken is such a line.
+    std::chrono::nanoseconds m_valueTime{};
+    bool m_valueWithoutLineEnd = false;
+    bool m_takingUnendedLine = false;
+    // The read stopped for want of a value.
     bool m_readStalled = false;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;

@@ -32,7 +32,7 @@ void InstrumentLink::btnReadClick() {
         m_controls->setButtonEnabled(button, false);
     m_controls->setProgress(0);
 
-    if (readPasses(wholeEeprom(), m_document.values())) {
+    if (readPasses(wholeEeprom(), m_document.values(), nullptr)) {
         m_document.completeRead();
         const QList<qint32> notBytes = image::nonByteAddresses(m_document.values());
         if (!notBytes.isEmpty())
@@ -67,7 +67,7 @@ void InstrumentLink::readStalled() {
                       {}});
 }
 
-std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>& addresses) {
+std::optional<QList<qint32>> InstrumentLink::readEach(const QList<qint32>& addresses) {
     HandlerScope scope(*this);
     const bool identified = m_vars.linkState == LinkState::InstrumentReady && m_vars.deviceReady;
     const bool afterRead = m_vars.linkState == LinkState::Idle && m_document.complete();
@@ -79,8 +79,9 @@ std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>&
     }
     const LinkState before = m_vars.linkState;
     m_vars.linkState = LinkState::ReadingEeprom;
-    image::EepromImage values = image::filledImage(image::kMissingValue);
-    const bool complete = readPasses(addresses, values);
+    image::EepromImage scratch = image::filledImage(image::kMissingValue);
+    QList<qint32> values;
+    const bool complete = readPasses(addresses, scratch, &values);
     // Unless a Close has ended the link meanwhile, it is back where it was,
     // so that nothing arriving late is taken as a value.
     if (m_vars.linkState == LinkState::ReadingEeprom)
@@ -94,7 +95,8 @@ std::optional<image::EepromImage> InstrumentLink::readAgain(const QList<qint32>&
     return values;
 }
 
-bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromImage& target) {
+bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromImage& target,
+                                QList<qint32>* passValues) {
     m_readTarget = &target;
     m_readCount = addresses.size();
     m_readPosition = 0;
@@ -104,7 +106,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
     m_adapterBehind = false;
     m_readStalled = false;
-    m_lastValueTime = now();
+    std::chrono::nanoseconds lastProgress = now();
     quint32 passStart = m_runtime.tickCount();
 
     // The pass deadline is measured as elapsed time modulo 2^32, so a read
@@ -114,7 +116,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         return elapsed < static_cast<quint32>(kPassDeadline.count());
     };
     while (readGoesOn() && m_readPosition < m_readCount && passWithinDeadline()) {
-        if (now() - m_lastValueTime > kGiveUpWithoutValue) {
+        if (now() - lastProgress > kGiveUpWithoutValue) {
             m_readStalled = true;
             break;
         }
@@ -124,9 +126,12 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
             continue;
         if (!askForValue()) {
             m_vars.valueReceived = false;
-            m_adapterBehind = true;
             continue;
         }
+        const qint32 index = m_vars.readAddress - image::kFirstAddress;
+        if (passValues)
+            passValues->append((*m_readTarget)[static_cast<std::size_t>(index)]);
+        lastProgress = now();
         ++m_readPosition;
         m_vars.readAddress =
             m_readPosition < m_readCount ? addresses[m_readPosition] : image::kEndAddress;
@@ -147,30 +152,41 @@ bool InstrumentLink::askForValue() {
     // A reply belongs to the pass that asked for it: nothing left from the
     // pass before may be glued to this one.
     m_framer.clear();
+    m_valueWithoutLineEnd = false;
     send("PE" + QByteArray::number(m_vars.readAddress) + "\r\n");
     m_events->passStarted(m_vars.readAddress);
     WaitPumping(kReadCommandPause);
     send(QByteArrayLiteral("++read \r\n"));
     const std::chrono::nanoseconds readSent = now();
     WaitPumping(kReadReplyPause);
-    return awaitValue(readSent);
+    if (!awaitValue(readSent)) {
+        m_adapterBehind = true;
+        return false;
+    }
+    if (!m_valueWithoutLineEnd)
+        return true;
+    // A value taken without its line end may be a reply cut in two: it
+    // stands only when nothing more came before the adapter's version answer.
+    return catchUp() && !m_moreBeforeCatchUp;
 }
 
 bool InstrumentLink::awaitValue(std::chrono::nanoseconds readSent) {
-    // The pass ends once its value has come and the line has gone quiet: a
-    // second reply to the same address (an instrument that repeats itself
-    // answers the adapter's own read and the "++read") comes within the
-    // quiet time, not in the next pass. On a working bench the line is quiet
-    // long before the pass's pauses are over, and the pass ends there, as it
-    // always has. A reply still to come, or without its line end, is waited
-    // for as long as a reply may be late; the link sees the line only at its
-    // polls, so one more poll than the bound.
+    // The pass ends once its value has come, no line is under way, and no
+    // value has followed for the quiet time: a second reply to the same
+    // address (an instrument that repeats itself answers the adapter's own
+    // read and the "++read") comes within it, not in the next pass. On a
+    // working bench that is long before the pass's pauses are over, and the
+    // pass ends there, as it always has. A reply is waited for until the
+    // bound; the link sees the line only at its polls, so one more poll. A
+    // value that came by then has its quiet time, but the pass listens no
+    // more than a second past the bound, for a line that never goes quiet.
+    const std::chrono::nanoseconds latest = readSent + kReplyBound + CommPortDriver::kPollInterval;
     const auto settled = [this] {
         takeQuietLine(kQuietLine);
-        return m_vars.valueReceived && !m_framer.lineUnderWay() &&
-               now() - m_lastBlockTime >= kQuietLine;
+        return m_vars.valueReceived && !m_framer.lineUnderWay() && now() - m_valueTime > kQuietLine;
     };
-    listenUntil(settled, readSent + kReplyBound + CommPortDriver::kPollInterval);
+    listenUntil([&] { return settled() || (!m_vars.valueReceived && now() >= latest); },
+                latest + kReplyBound);
     return settled();
 }
 
@@ -179,11 +195,12 @@ bool InstrumentLink::catchUp() {
     m_framer.clear();
     m_catchingUp = true;
     m_caughtUp = false;
+    m_moreBeforeCatchUp = false;
     send(kCatchUpQuery);
     listenUntil([this] { return m_caughtUp; }, now() + kCatchUpBound);
     m_catchingUp = false;
-    if (m_caughtUp)
-        m_adapterBehind = false;
+    m_framer.clear();
+    m_adapterBehind = !m_caughtUp;
     return m_caughtUp;
 }
 
@@ -194,9 +211,15 @@ void InstrumentLink::listenUntil(Condition done, std::chrono::nanoseconds until)
 }
 
 void InstrumentLink::valueReply(const QByteArray& reply) {
-    // The adapter answers in order: its version comes after all it owed.
+    // The adapter answers in order: its version comes after all it owed. Its
+    // answer line with anything glued to it, or any other line before it,
+    // means that something more came.
     if (m_catchingUp) {
-        m_caughtUp = m_caughtUp || adapter::namesAdapter(reply);
+        if (m_caughtUp)
+            return;
+        m_caughtUp = adapter::namesAdapter(reply);
+        m_moreBeforeCatchUp =
+            m_moreBeforeCatchUp || (m_caughtUp ? reply != m_adapterAnswer : !reply.isEmpty());
         return;
     }
     storeValue(reply);
@@ -213,10 +236,11 @@ void InstrumentLink::storeValue(const QByteArray& reply) {
     if (index < 0 || index >= image::kImageSize)
         return;
     (*m_readTarget)[static_cast<std::size_t>(index)] = *value;
+    m_valueTime = now();
+    m_valueWithoutLineEnd = m_takingUnendedLine;
     const qsizetype lastPosition = m_readCount - 1;
     m_controls->setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
                                              : 100);
     m_vars.valueReceived = true;
-    m_lastValueTime = now();
     m_events->valueStored(m_vars.readAddress, *value);
 }

@@ -17,11 +17,14 @@ bool onlyNulsAfterTheFirst(const QByteArray& line, qsizetype nul) {
 QList<QByteArray> ReplyFramer::take(const QByteArray& bytes) {
     QList<QByteArray> replies;
     for (const char c : bytes) {
-        const bool afterCr = m_afterCr;
-        m_afterCr = c == '\r';
-        if (c == '\n' && afterCr)
+        const bool lineEnd = c == '\r' || c == '\n';
+        // CR LF and LF CR are each one line end, the second half of a pair
+        // nothing more.
+        const bool secondHalf = lineEnd && m_lineEndBegun != 0 && m_lineEndBegun != c;
+        m_lineEndBegun = lineEnd && !secondHalf ? c : 0;
+        if (secondHalf)
             continue;
-        if (c == '\r' || c == '\n') {
+        if (lineEnd) {
             if (std::optional<QByteArray> reply = finishLine())
                 replies.append(*reply);
             continue;

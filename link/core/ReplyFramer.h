@@ -7,7 +7,7 @@
 
 // Cuts what the adapter sends into replies, one reply a line. Bytes go in as
 // they come, cut wherever the serial poll cut them; a reply comes out once its
-// line end (CR, LF, or CR LF as one) has come, or when the caller has decided
+// line end (CR, LF, or CR LF and LF CR as one) has come, or when the caller has decided
 // that a line without one has ended. A NUL ends a reply's text and NULs may
 // pad it; a line with other text after a NUL, or longer than kMaxLineLength,
 // is noise and gives no reply. Knows no clock: when a line has gone quiet is
@@ -24,8 +24,8 @@ public:
     bool lineUnderWay() const { return m_underWay; }
     // The line under way taken as ended: its reply, unless it is noise.
     std::optional<QByteArray> endLine();
-    // Forgets the line under way. A LF right after the CR that ended the last
-    // line still belongs to that line end.
+    // Forgets the line under way. The other half of a CR LF or LF CR pair
+    // that ended the last line still belongs to that line end.
     void clear();
 
 private:
@@ -34,5 +34,6 @@ private:
     QByteArray m_line;
     bool m_underWay = false;
     bool m_noise = false;
-    bool m_afterCr = false;
+    // The CR or LF that ended the last line, while its pair may still come.
+    char m_lineEndBegun = 0;
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Written from the format, not from the framer: a line ends at CR, LF or CR
-// LF; a NUL ends its text when only NULs follow, else the line is noise; a
+// Written from the format, not from the framer: a line ends at CR, LF, CR LF
+// or LF CR; a NUL ends its text when only NULs follow, else the line is noise; a
 // line longer than the limit is noise.
 std::vector<std::string> referenceReplies(const std::string& stream) {
     std::vector<std::string> replies;
@@ -26,7 +26,8 @@ std::vector<std::string> referenceReplies(const std::string& stream) {
             line += c;
             continue;
         }
-        if (c == '\r' && i < stream.size() && stream[i] == '\n')
+        const char pair = c == '\r' ? '\n' : '\r';
+        if (i < stream.size() && stream[i] == pair)
             ++i;
         const std::size_t nul = line.find('\0');
         const bool padded =

@@ -15,6 +15,10 @@ using consoletest::fileBytes;
 using consoletest::imageFile;
 using consoletest::makeFile;
 
+// The check that replies keep to their addresses, between the first read and
+// the second: two addresses asked three times each, then the first again.
+constexpr int kProbePasses = 9;
+
 // Addresses of the misread cases below.
 constexpr qint32 kMisreadFirst = 0xF010;
 constexpr qint32 kMisreadSecond = 0xF020;
@@ -51,9 +55,10 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
                                 QStringLiteral("-o"), output})),
               ExitCode::Success);
     EXPECT_EQ(fileBytes(output), imageFile(output, rig.instrumentImage()));
-    // Two whole reads, the three addresses that differed once more, and the
-    // one whose first three reads all differed a fourth time.
-    EXPECT_EQ(rig.passes(), 2 * image::kImageSize + 3 + 1);
+    // Two whole reads and the check between them, the three addresses that
+    // differed once more, and the one whose first three reads all differed a
+    // fourth time.
+    EXPECT_EQ(rig.passes(), 2 * image::kImageSize + kProbePasses + 3 + 1);
     const QStringList err = rig.streams.errLines();
     for (const QString& expected :
          {QStringLiteral("F010 read %1, %2, %2: %2 kept")
@@ -80,7 +85,8 @@ TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
                                     QStringLiteral("-o"), output})),
               ExitCode::Success);
     EXPECT_EQ(fileBytes(output), imageFile(output, garbled.instrumentImage()));
-    EXPECT_EQ(garbled.passes(), 2 * image::kImageSize + garbled.adapter.counters().repliesGarbled);
+    EXPECT_EQ(garbled.passes(),
+              2 * image::kImageSize + kProbePasses + garbled.adapter.counters().repliesGarbled);
     EXPECT_TRUE(garbled.streams.errLines().contains(QStringLiteral(
         "Verified: every address gave the same value twice (0 read more than twice).")));
 }
@@ -147,6 +153,25 @@ TEST_F(ConsoleVerify, aBenchWhoseRepliesAllComeOneAddressLateIsNeverVerified) {
     EXPECT_FALSE(QFile::exists(output));
     for (const QString& line : shifted.streams.errLines())
         EXPECT_FALSE(line.startsWith(QStringLiteral("Verified"))) << line.toStdString();
+}
+
+TEST_F(ConsoleVerify,
+       aShiftingBenchWithAnErasedEepromIsCaughtByItsRepliesNotKeepingToTheirAddresses) {
+    sim::SimConfig shifting;
+    shifting.shiftReplies = true;
+    // Erased but for lone bytes: reads in any order agree on 0xFF beside them.
+    shifting.image = QByteArray(image::kImageSize, '\xFF');
+    for (int k = 0; k < 32; ++k)
+        shifting.image[16 + 64 * k] = static_cast<char>(k + 1);
+    ConsoleRig shifted(shifting);
+    const QString output = path("image.bin");
+    EXPECT_EQ(shifted.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                    QStringLiteral("-o"), output})),
+              ExitCode::ReadsDisagree);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_TRUE(shifted.streams.errLines().last().startsWith(
+        QStringLiteral("The replies do not keep to the addresses asked: ")))
+        << shifted.streams.errLines().last().toStdString();
 }
 
 TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt) {

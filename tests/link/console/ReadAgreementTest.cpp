@@ -15,14 +15,18 @@ console::ReadAgreement readsOf(const QList<qint32>& values) {
     read[kIndex] = values.first();
     console::ReadAgreement agreement(read);
     for (qsizetype i = 1; i < values.size(); ++i) {
-        read[kIndex] = values[i];
+        // The second read is whole; the later ones ask kAddress alone.
         QList<qint32> addresses{kAddress};
+        QList<qint32> given{values[i]};
         if (i == 1) {
             addresses.clear();
-            for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
+            given.clear();
+            for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
                 addresses.append(address);
+                given.append(address == kAddress ? values[i] : 7);
+            }
         }
-        agreement.addRead(addresses, read);
+        agreement.addRead(addresses, given);
     }
     return agreement;
 }
@@ -45,6 +49,11 @@ TEST(ReadAgreement, settlesAnAddressWhenItsNewestValueEqualsAnEarlierOne) {
     }
 }
 
+TEST(ReadAgreement, onlyTheAddressesInQuestionMustSettle) {
+    const console::ReadAgreement agreement(image::filledImage(3), {0xF010, 0xF7FF});
+    EXPECT_EQ(agreement.unsettled(), (QList<qint32>{0xF010, 0xF7FF}));
+}
+
 TEST(ReadAgreement, afterTheFirstReadNothingIsSettled) {
     const console::ReadAgreement agreement(image::filledImage(3));
     EXPECT_EQ(agreement.unsettled().size(), image::kImageSize);
@@ -53,9 +62,7 @@ TEST(ReadAgreement, afterTheFirstReadNothingIsSettled) {
 TEST(ReadAgreement, aReadOfSomeAddressesLeavesTheOthersAsTheyWere) {
     image::EepromImage first = image::filledImage(1);
     console::ReadAgreement agreement(first);
-    image::EepromImage again = image::filledImage(999);
-    again[0] = 1;
-    agreement.addRead({image::kFirstAddress}, again);
+    agreement.addRead({image::kFirstAddress}, {1});
     EXPECT_EQ(agreement.valuesOf(image::kFirstAddress), QList<qint32>({1, 1}));
     EXPECT_EQ(agreement.valuesOf(image::kFirstAddress + 1), QList<qint32>{1});
     EXPECT_EQ(agreement.unsettled().size(), image::kImageSize - 1);

@@ -84,15 +84,14 @@ TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
     EXPECT_TRUE(rig.link.document().complete());
 }
 
-TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
-    const QList<qint32> addresses{0xF7FF, 0xF000, 0xF123};
-    const std::optional<image::EepromImage> again = rig.link.readAgain(addresses);
+TEST_F(CompletedRead, readingAddressesAgainGivesEachPasssValueAndLeavesTheImage) {
+    const QList<qint32> addresses{0xF7FF, 0xF000, 0xF123, 0xF000};
+    const std::optional<QList<qint32>> again = rig.link.readEach(addresses);
     ASSERT_TRUE(again);
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        const qint32 expected =
-            addresses.contains(address) ? instrumentByte(address) : image::kMissingValue;
-        ASSERT_EQ((*again)[std::size_t(address - image::kFirstAddress)], expected) << address;
-    }
+    QList<qint32> expected;
+    for (qint32 address : addresses)
+        expected.append(instrumentByte(address));
+    EXPECT_EQ(*again, expected);
     EXPECT_EQ(rig.link.document().values(), image);
     EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_TRUE(rig.link.document().complete());
@@ -103,26 +102,26 @@ TEST_F(CompletedRead, readingAddressesAgainGivesTheirValuesAndLeavesTheImage) {
         if (write.bytes.startsWith("PE"))
             lastCommands.append(write.bytes);
     }
-    EXPECT_EQ(lastCommands.mid(lastCommands.size() - 3),
-              (QList<QByteArray>{"PE63487\r\n", "PE61440\r\n", "PE61731\r\n"}));
+    EXPECT_EQ(lastCommands.mid(lastCommands.size() - 4),
+              (QList<QByteArray>{"PE63487\r\n", "PE61440\r\n", "PE61731\r\n", "PE61440\r\n"}));
 }
 
 TEST_F(CompletedRead, readingAgainRefusesAddressesOutsideTheEepromAndAClosedPort) {
-    EXPECT_FALSE(rig.link.readAgain({0xF800}));
-    EXPECT_FALSE(rig.link.readAgain({0xEFFF}));
+    EXPECT_FALSE(rig.link.readEach({0xF800}));
+    EXPECT_FALSE(rig.link.readEach({0xEFFF}));
     rig.click(LinkButton::Open); // Close
-    EXPECT_FALSE(rig.link.readAgain({0xF000}));
+    EXPECT_FALSE(rig.link.readEach({0xF000}));
 }
 
-TEST(ReadAgain, needsTheInstrumentIdentifiedOrAReadCompleted) {
+TEST(ReadEach, needsTheInstrumentIdentifiedOrAReadCompleted) {
     LinkRig rig;
     ASSERT_TRUE(rig.openToAdapterReady());
-    EXPECT_FALSE(rig.link.readAgain({0xF000}));
+    EXPECT_FALSE(rig.link.readEach({0xF000}));
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
-    const std::optional<image::EepromImage> again = rig.link.readAgain({0xF001});
+    const std::optional<QList<qint32>> again = rig.link.readEach({0xF001});
     ASSERT_TRUE(again);
-    EXPECT_EQ((*again)[1], static_cast<quint8>(rig.adapter.image()[1]));
+    EXPECT_EQ(*again, QList<qint32>{static_cast<quint8>(rig.adapter.image()[1])});
     EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
 }
 

@@ -93,6 +93,60 @@ TEST(CutReplies, twoVersionRepliesInOneBlockShowTheVersionOnce) {
     EXPECT_EQ(rig.link.variables().firmwareVersion, 213);
 }
 
+// A scripted adapter that answers each write of `command` with `answer`,
+// `delayMs` later, as the adapter answers its version query when it has sent
+// everything it owed.
+void answerEach(LinkRig& rig, const QByteArray& command, qint64 delayMs, const QByteArray& answer,
+                qsizetype seen = 0) {
+    rig.scheduler.after(1, [&rig, command, delayMs, answer, seen] {
+        const qsizetype now = linktest::writesOf(rig.channel, command).size();
+        if (now > seen)
+            rig.channel.injectAt(rig.scheduler.now() + delayMs, answer);
+        answerEach(rig, command, delayMs, answer, now);
+    });
+}
+
+qsizetype passesFor(const LinkRig& rig, const QByteArray& pe) {
+    return linktest::writesOf(rig.channel, pe).size();
+}
+
+TEST(CutReplies, aValueWithoutItsLineEndStandsWhenNothingMoreCameBeforeTheAdapterCaughtUp) {
+    LinkRig rig{linktest::scriptedAdapter()};
+    linktest::scriptedToInstrumentReady(rig);
+    answerEach(rig, "++ver\r\n", 5, linktest::kAdapterAnswer);
+    const qint64 start = rig.scheduler.now();
+    rig.channel.injectAt(start + 140, "1");
+    // The second pass's reply, once it has been asked for.
+    rig.scheduler.at(start + 900, [&] {
+        if (passesFor(rig, "PE61441\r\n") == 1)
+            rig.channel.injectAt(rig.scheduler.now() + 10, "7\r\n");
+    });
+    rig.scheduler.at(start + 1500, [&] { rig.link.requestClose(); });
+    rig.click(LinkButton::Read);
+    EXPECT_EQ(rig.link.document().values()[0], 1);
+    EXPECT_EQ(rig.link.document().values()[1], 7);
+    EXPECT_EQ(passesFor(rig, "PE61440\r\n"), 1);
+}
+
+TEST(CutReplies, aValueWithoutItsLineEndIsAskedAgainWhenMoreCameBeforeTheAdapterCaughtUp) {
+    LinkRig rig{linktest::scriptedAdapter()};
+    linktest::scriptedToInstrumentReady(rig);
+    // The rest of a reply cut by a long gap comes after its first part was
+    // taken, and before the adapter's version answer.
+    answerEach(rig, "++ver\r\n", 5, "2\r\n" + linktest::kAdapterAnswer);
+    const qint64 start = rig.scheduler.now();
+    rig.channel.injectAt(start + 140, "1");
+    rig.scheduler.at(start + 1200, [&] {
+        if (passesFor(rig, "PE61440\r\n") == 2)
+            rig.channel.injectAt(rig.scheduler.now() + 10, "12\r\n");
+    });
+    rig.scheduler.at(start + 1700, [&] { rig.link.requestClose(); });
+    rig.click(LinkButton::Read);
+    EXPECT_EQ(passesFor(rig, "PE61440\r\n"), 2);
+    EXPECT_EQ(rig.link.document().values()[0], 12);
+    EXPECT_EQ(rig.link.variables().readAddress, 61441);
+}
+
 TEST(CutReplies, aValueCutWherePassEndsIsTakenWholeAtItsOwnAddress) {
     LinkRig rig{linktest::scriptedAdapter()};
     linktest::scriptedToInstrumentReady(rig);

@@ -214,13 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 60, "1"}, {0, 130, "2\r\n"}},
                   {12, 999},
                   61441},
-        // A reply belongs to its pass: text without a line end that has gone
-        // quiet when the pass is over is that pass's reply, and nothing is
-        // carried into the next.
-        ReplyCase{"quietTextWithoutALineEndWhenThePassIsOverIsItsReply",
-                  {{0, 140, "1"}, {1, 60, "7\r\n"}},
-                  {1, 7, 999},
-                  61442},
         // Two replies in one block are two values, the later one kept.
         ReplyCase{"twoLinesInOneBlockAreTwoValues", {{0, 60, "12\r\n34\r\n"}}, {34, 999}, 61441},
         // Noise: a line too long to be a value is dropped whole, also when its

@@ -117,8 +117,10 @@ TEST(ReplyFramer, takesEachLineEndAsOneAndKeepsEmptyLines) {
         {"12\r\n34\r\n", {"12", "34"}},
         {"12\n34\n", {"12", "34"}},
         {"12\r34\r", {"12", "34"}},
-        // LF CR is two line ends: the second ends an empty line.
-        {"12\n\r", {"12", ""}},
+        // LF CR is one line end too, as an adapter set to "++eor 4" sends it.
+        {"12\n\r34\n\r", {"12", "34"}},
+        {"\n\r\n\r", {"", ""}},
+        {"12\r\n\r", {"12", ""}},
         {"\r\n\r\n", {"", ""}},
         {"12\r\r\n", {"12", ""}},
         {"1 2\r\n", {"1 2"}},
@@ -170,6 +172,16 @@ TEST(ReplyFramer, aLineWithoutItsEndIsAReplyOnlyWhenTheCallerEndsIt) {
     EXPECT_EQ(framer.endLine(), std::nullopt);
     // Ended, the line is over: what follows is a line of its own.
     EXPECT_EQ(framer.take("4\r\n"), Replies{"4"});
+}
+
+TEST(ReplyFramer, theOtherHalfOfALineEndCutByAPollBelongsToIt) {
+    for (const QByteArray& text : {QByteArray("6\r\n7\r\n"), QByteArray("6\n\r7\n\r")}) {
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            ReplyFramer framer;
+            EXPECT_EQ(feed(framer, {text.left(cut), text.mid(cut)}), Replies({"6", "7"}))
+                << printable(text).constData() << " cut at " << cut;
+        }
+    }
 }
 
 TEST(ReplyFramer, clearingDropsTheLineUnderWayButNotTheLineEndBegun) {
