@@ -288,9 +288,15 @@ void ReadSequencer::passStarted(qint32 address) {
 
 void ReadSequencer::failed(const LinkFailure& failure) {
     QString message = failure.text;
-    // Which port and why, in the system's words.
-    if (!failure.reason.isEmpty())
+    // Which port and why, in the system's words, and what to do about a
+    // device that is not there.
+    if (!failure.reason.isEmpty()) {
         message += QStringLiteral("\nCould not open %1: %2").arg(failure.device, failure.reason);
+        if (failure.deviceMissing)
+            message += QStringLiteral(". Check that the adapter is plugged in and that --port "
+                                      "names its device (ls /dev/ttyACM* /dev/ttyUSB* "
+                                      "/dev/serial/by-id/ lists them).");
+    }
     fail(exitCodeFor(failure.kind), message);
 }
 

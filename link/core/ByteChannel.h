@@ -22,4 +22,7 @@ public:
     virtual QByteArray readAvailable(qint64 maxBytes) = 0;
     // Why the last open() failed, in the system's words; empty when unknown.
     virtual QString lastOpenError() const { return {}; }
+    // The last open() failed because no such device is there (unplugged, or
+    // another name now): what to do about it is the face's to say.
+    virtual bool lastOpenFoundNoDevice() const { return false; }
 };

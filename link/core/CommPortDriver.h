@@ -38,6 +38,7 @@ public:
     bool Connected() const { return m_channel.isOpen(); }
     bool SendString(const QByteArray& text);
     QString lastConnectError() const { return m_channel.lastOpenError(); }
+    bool lastConnectFoundNoDevice() const { return m_channel.lastOpenFoundNoDevice(); }
 
     // Hands everything waiting, at most kMaxBlockSize bytes, to the handler as
     // one block. Never re-enters the handler: a poll that falls due while it

@@ -69,7 +69,8 @@ void InstrumentLink::btnOpenClick() {
         m_events->failed({LinkFailure::Kind::PortNotOpened,
                           QStringLiteral("Could not connect to serial port.\r\nPlease, check "
                                          "settings and try again."),
-                          m_cpDrv.portName(), m_cpDrv.lastConnectError()});
+                          m_cpDrv.portName(), m_cpDrv.lastConnectError(),
+                          m_cpDrv.lastConnectFoundNoDevice()});
         return;
     }
     m_vars.linkState = LinkState::AwaitingAdapter;
@@ -218,7 +219,7 @@ void InstrumentLink::armTimeOut() {
 void InstrumentLink::timeOutWith(LinkFailure::Kind kind, const QString& message) {
     m_timeOut.stop();
     m_vars.timeoutTicks = 0;
-    m_events->failed({kind, message, {}, {}});
+    m_events->failed({kind, message, {}, {}, false});
 }
 
 void InstrumentLink::WaitPumping(std::chrono::milliseconds ms) {

@@ -64,7 +64,8 @@ void InstrumentLink::readStalled() {
                           .arg(image::addressText(m_vars.readAddress))
                           .arg(minutes.count()),
                       {},
-                      {}});
+                      {},
+                      false});
 }
 
 std::optional<QList<qint32>> InstrumentLink::readEach(const QList<qint32>& addresses) {

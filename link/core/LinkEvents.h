@@ -24,9 +24,11 @@ struct LinkFailure {
     // The error box's text.
     QString text;
     // PortNotOpened: the device tried, and why it failed in the system's
-    // words (empty when the system does not say).
+    // words (empty when the system does not say); whether no such device is
+    // there.
     QString device;
     QString reason;
+    bool deviceMissing = false;
 };
 
 // What happened on the link, told to whoever shows it: the window writes its

@@ -49,8 +49,6 @@ QString permissionAdvice(const QString& path) {
 const QString kBusyAdvice =
     QStringLiteral("Another program has the port open (a terminal program, or ModemManager "
                    "probing /dev/ttyACM ports): close it and try again.");
-const QString kMissingAdvice =
-    QStringLiteral("Check that the adapter is plugged in, then pick its port again (\u21BB).");
 
 QString reasonAndAdvice(const QString& reason, const QString& advice) {
     return reason + QStringLiteral(". ") + advice;
@@ -69,7 +67,7 @@ QString openFailureReason(const QSerialPort& port, const QString& path) {
         return reasonAndAdvice(qt_error_string(EACCES), permissionAdvice(path));
     }
     case QSerialPort::DeviceNotFoundError:
-        return reasonAndAdvice(port.errorString(), kMissingAdvice);
+        return port.errorString();
     default:
         return port.errorString();
     }
@@ -91,11 +89,13 @@ bool QtSerialChannel::open(const QString& path) {
     if (m_open)
         return true;
     m_lastOpenError.clear();
+    m_lastOpenFoundNoDevice = false;
     m_port.setPortName(path);
     // QSerialPort opens exclusively: a lock file and TIOCEXCL keep other
     // programs out while the adapter is ours.
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastOpenError = openFailureReason(m_port, path);
+        m_lastOpenFoundNoDevice = m_port.error() == QSerialPort::DeviceNotFoundError;
         m_port.clearError();
         return false;
     }

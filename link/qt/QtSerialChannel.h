@@ -18,6 +18,7 @@ public:
     // The system's reason; for a port that is busy, forbidden to this user or
     // missing, followed by what the user can do about it.
     QString lastOpenError() const override { return m_lastOpenError; }
+    bool lastOpenFoundNoDevice() const override { return m_lastOpenFoundNoDevice; }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -29,4 +30,5 @@ private:
     // Tells a deferred close of a vanished device which opening it belongs to.
     quint64 m_openCount = 0;
     QString m_lastOpenError;
+    bool m_lastOpenFoundNoDevice = false;
 };

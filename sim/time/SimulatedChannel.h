@@ -31,6 +31,7 @@ public:
     bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
     QByteArray readAvailable(qint64 maxBytes) override;
     QString lastOpenError() const override { return m_lastOpenError; }
+    bool lastOpenFoundNoDevice() const override { return !m_lastOpenError.isEmpty(); }
 
     // The adapter disappears, as when its cable is pulled: bytes not yet read
     // are lost, nothing more arrives, writes fail, and the channel stays open

@@ -97,9 +97,14 @@ void WindowText::failed(const LinkFailure& failure) {
     // The adapter's time-out closes the port: what the log held is over.
     if (failure.kind == LinkFailure::Kind::NoAdapter)
         m_surface.clearLog();
-    // The box's text is fixed; the log says which port and why.
+    // The box's text is fixed; the log says which port and why, and what to
+    // do about a device that is not there.
     if (!failure.reason.isEmpty())
         m_surface.appendLog(QStringLiteral("Could not open ") + failure.device +
-                            QStringLiteral(": ") + failure.reason);
+                            QStringLiteral(": ") + failure.reason +
+                            (failure.deviceMissing
+                                 ? QStringLiteral(". Check that the adapter is plugged in, then "
+                                                  "pick its port again (\u21BB).")
+                                 : QString()));
     m_surface.errorBox(failure.text);
 }

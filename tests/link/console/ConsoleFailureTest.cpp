@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCode::PortNotOpened,
                     {QStringLiteral("Could not connect to serial port."),
                      QStringLiteral("Please, check settings and try again."),
-                     QStringLiteral("Could not open /dev/ttyNONE: No such file or directory")}},
+                     QStringLiteral("Could not open /dev/ttyNONE: No such file or directory. "
+                                    "Check that the adapter is plugged in and that --port names "
+                                    "its device (ls /dev/ttyACM* /dev/ttyUSB* /dev/serial/by-id/ "
+                                    "lists them).")}},
         FailureCase{"silentAdapter",
                     [](sim::SimConfig& config) { config.silent = true; },
                     {},

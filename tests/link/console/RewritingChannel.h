@@ -28,6 +28,7 @@ public:
     bool write(const QByteArray& bytes, std::chrono::milliseconds stall) override;
     QByteArray readAvailable(qint64 maxBytes) override;
     QString lastOpenError() const override { return m_line.lastOpenError(); }
+    bool lastOpenFoundNoDevice() const override { return m_line.lastOpenFoundNoDevice(); }
 
 private:
     SimulatedChannel& m_line;

@@ -139,12 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"portNotOpened",
                     [](LinkRig& rig) { rig.click(LinkButton::Open); },
-                    {QStringLiteral("Could not open /dev/ttyACM0: No such file or directory")},
+                    {QStringLiteral("Could not open /dev/ttyACM0: No such file or directory. "
+                                    "Check that the adapter is plugged in, then pick its port "
+                                    "again (\u21BB).")},
                     kNoSerialPort,
                     ExitCode::PortNotOpened,
                     {QStringLiteral("Could not connect to serial port."),
                      QStringLiteral("Please, check settings and try again."),
-                     QStringLiteral("Could not open /dev/ttyACM0: No such file or directory")}},
+                     QStringLiteral("Could not open /dev/ttyACM0: No such file or directory. "
+                                    "Check that the adapter is plugged in and that --port names "
+                                    "its device (ls /dev/ttyACM* /dev/ttyUSB* /dev/serial/by-id/ "
+                                    "lists them).")}},
         FailureCase{"adapterSilent",
                     [](LinkRig& rig) {
                         rig.view.setPortText(QStringLiteral("/dev/ttySIM0"));

@@ -47,7 +47,9 @@ TEST(Open, aPortThatCannotBeOpenedShowsTheErrorBoxAndChangesNothing) {
 
     EXPECT_EQ(rig.view.boxTexts(Kind::Error), (QStringList{kConnectFailed, kConnectFailed}));
     // The log names the port and the system's reason, once per attempt.
-    const QString why = QStringLiteral("Could not open /dev/ttyUSB7: No such file or directory");
+    const QString why = QStringLiteral("Could not open /dev/ttyUSB7: No such file or directory. "
+                                       "Check that the adapter is plugged in, then pick its port "
+                                       "again (\u21BB).");
     EXPECT_EQ(rig.view.logLines(), (QStringList{why, why}));
     EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_EQ(rig.view.openCaption(), QStringLiteral("Open"));

@@ -23,7 +23,8 @@ const QString kConnectFailed =
 
 QString noDeviceLine() {
     return QStringLiteral("Could not open ") + LinkRig::devicePath() +
-           QStringLiteral(": No such file or directory");
+           QStringLiteral(": No such file or directory. Check that the adapter is plugged in, "
+                          "then pick its port again (\u21BB).");
 }
 
 const QList<LinkButton> kSaveButtons = {LinkButton::SaveBin, LinkButton::SaveHex,

@@ -103,12 +103,12 @@ TEST(QtSerialChannel, aDeviceTheUserMayNotOpenFailsWithPermissionDenied) {
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Permission denied. "))) << reason.toStdString();
 }
 
-TEST(QtSerialChannel, aMissingDeviceFailsWithTheSystemsReason) {
+TEST(QtSerialChannel, aMissingDeviceFailsWithTheSystemsReasonAndSaysNoDeviceIsThere) {
     QtSerialChannel channel;
     EXPECT_FALSE(channel.open(QStringLiteral("/dev/ttyDoesNotExist9")));
     EXPECT_FALSE(channel.isOpen());
-    EXPECT_TRUE(channel.lastOpenError().startsWith(QStringLiteral("No such file or directory. ")))
-        << channel.lastOpenError().toStdString();
+    EXPECT_EQ(channel.lastOpenError(), QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(channel.lastOpenFoundNoDevice());
 }
 
 TEST(QtSerialChannel, writesTheBytesUnchangedAndReturnsOnceTheyAreTaken) {
