@@ -22,7 +22,8 @@ enum class ExitCode : int {
     NotA2955 = 6,
     // The instrument could not be read to the end.
     ReadFailed = 7,
-    // --verify: an address never gave the same value twice.
+    // --verify: an address never gave the same value twice, or the replies do
+    // not keep to the addresses asked.
     ReadsDisagree = 8,
     // "File already exists. Cannot overwrite."
     FileExists = 9,
