@@ -1,10 +1,6 @@
 #include "ReadSequencer.h"
 
 #include "AddressText.h"
-#include "LagProbe.h"
-
-#include <algorithm>
-#include <random>
 
 namespace console {
 
@@ -25,16 +21,6 @@ ExitCode exitCodeFor(LinkFailure::Kind kind) {
         return ExitCode::ReadFailed;
     }
     return ExitCode::ReadFailed;
-}
-
-// The second read goes backwards; each later one in a shuffled order of its own.
-void readOrder(QList<qint32>& addresses, int read) {
-    if (read == 2) {
-        std::reverse(addresses.begin(), addresses.end());
-        return;
-    }
-    std::mt19937 shuffle(static_cast<std::mt19937::result_type>(read));
-    std::shuffle(addresses.begin(), addresses.end(), shuffle);
 }
 
 QString valuesText(const QList<qint32>& values) {
@@ -91,11 +77,8 @@ void ReadSequencer::advance() {
         if (state == LinkState::InstrumentReady)
             post(&ReadSequencer::readStep);
         return;
-    case Stage::Probing:
-        post(&ReadSequencer::probeStep);
-        return;
     case Stage::Verifying:
-        post(&ReadSequencer::readAgainStep);
+        post(&ReadSequencer::verifyStep);
         return;
     case Stage::Reading:
         return;
@@ -142,87 +125,82 @@ void ReadSequencer::readStep() {
     m_progress.finish();
     const image::EepromImage& read = m_link.document().values();
     if (m_options.verifyTwice) {
-        m_agreement = std::make_unique<ReadAgreement>(read);
+        m_verification = std::make_unique<verification::VerifyingRead>(
+            read, verification::VerifyingRead::everyAddress(), true);
     } else if (const QList<qint32> toConfirm =
                    m_options.confirm ? m_options.confirm(read) : QList<qint32>();
                !toConfirm.isEmpty()) {
         m_text.note(QStringLiteral("%1 of the addresses differ from the file: reading them "
                                    "again.")
                         .arg(toConfirm.size()));
-        m_agreement = std::make_unique<ReadAgreement>(read, toConfirm);
+        m_verification = std::make_unique<verification::VerifyingRead>(read, toConfirm, false);
     } else {
         m_outcome = m_onImage(read);
         return;
     }
-    m_readsDone = 1;
-    m_stage = m_options.verifyTwice ? Stage::Probing : Stage::Verifying;
-}
-
-void ReadSequencer::probeStep() {
     m_stage = Stage::Verifying;
-    const std::optional<QList<qint32>> asks = LagProbe::addressesToAsk(m_link.document().values());
-    if (!asks)
-        return;
-    m_progress.start(QStringLiteral("Checking the replies keep to their addresses"), asks->size());
-    const std::optional<QList<qint32>> values = m_link.readEach(*asks);
-    if (m_interrupted || !values) {
-        readStopped();
-        return;
-    }
-    m_progress.finish();
-    if (LagProbe::repliesKeepToTheirAddresses(*asks, *values, m_link.document().values()))
-        return;
-    QStringList askedTexts;
-    for (qint32 address : *asks)
-        askedTexts.append(image::addressText(address));
-    fail(ExitCode::ReadsDisagree,
-         QStringLiteral("The replies do not keep to the addresses asked: %1 gave %2, not the "
-                        "values of the first read. Nothing was saved.")
-             .arg(askedTexts.join(QStringLiteral(", ")), valuesText(*values)));
 }
 
-void ReadSequencer::readAgainStep() {
-    QList<qint32> addresses = m_agreement->unsettled();
-    if (addresses.isEmpty()) {
+void ReadSequencer::verifyStep() {
+    const verification::VerificationOutcome outcome = m_verification->run(
+        [this](const QList<qint32>& addresses) {
+            const std::optional<QList<qint32>> values = m_link.readEach(addresses);
+            if (values && !m_interrupted && m_progressShown)
+                m_progress.finish();
+            m_progressShown = false;
+            return m_interrupted ? std::nullopt : values;
+        },
+        *this);
+    switch (outcome.kind) {
+    case verification::VerificationOutcome::Kind::Verified:
         reportAgreement();
-        m_outcome = m_onImage(m_agreement->image());
+        m_outcome = m_onImage(outcome.image);
+        return;
+    case verification::VerificationOutcome::Kind::RepliesLate: {
+        QStringList asked;
+        for (qint32 address : outcome.checkPasses)
+            asked.append(image::addressText(address));
+        fail(ExitCode::ReadsDisagree,
+             QStringLiteral("The replies do not keep to the addresses asked: %1 gave %2, not the "
+                            "values of the first read. Nothing was saved.")
+                 .arg(asked.join(QStringLiteral(", ")), valuesText(outcome.checkValues)));
         return;
     }
-    if (m_readsDone >= kMostReadsOfAnAddress) {
+    case verification::VerificationOutcome::Kind::NeverAgreed: {
         QStringList lines;
-        for (qint32 address : addresses)
+        for (qint32 address : outcome.disagreeing)
             lines.append(QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
                              .arg(image::addressText(address))
-                             .arg(m_readsDone)
-                             .arg(valuesText(m_agreement->valuesOf(address))));
+                             .arg(outcome.reads)
+                             .arg(valuesText(m_verification->agreement().valuesOf(address))));
         fail(ExitCode::ReadsDisagree, lines.join(QLatin1Char('\n')));
         return;
     }
-    // Each read asks in an order of its own: a reply that came one address
-    // late lands at a different address in each, so reads that shift cannot
-    // agree with each other.
-    readOrder(addresses, m_readsDone + 1);
-    if (m_readsDone > 1)
-        m_text.note(QStringLiteral("%1 of the addresses gave different values: reading them again.")
-                        .arg(addresses.size()));
-    const bool secondWholeRead = m_readsDone == 1 && m_options.verifyTwice;
-    m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
-                                     : QStringLiteral("Reading again"),
-                     addresses.size());
-    const std::optional<QList<qint32>> values = m_link.readEach(addresses);
-    if (m_interrupted || !values) {
+    case verification::VerificationOutcome::Kind::Stopped:
         readStopped();
         return;
     }
-    m_progress.finish();
-    m_agreement->addRead(addresses, *values);
-    ++m_readsDone;
+}
+
+void ReadSequencer::checkingReplies(const QList<qint32>&) {
+    m_text.note(QStringLiteral("Checking that the replies keep to the addresses asked."));
+}
+
+void ReadSequencer::readingAgain(int read, const QList<qint32>& addresses) {
+    if (read > 2)
+        m_text.note(QStringLiteral("%1 of the addresses gave different values: reading them again.")
+                        .arg(addresses.size()));
+    const bool secondWholeRead = read == 2 && m_options.verifyTwice;
+    m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
+                                     : QStringLiteral("Reading again"),
+                     addresses.size());
+    m_progressShown = true;
 }
 
 void ReadSequencer::reportAgreement() {
     int readMore = 0;
     for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        const QList<qint32>& values = m_agreement->valuesOf(address);
+        const QList<qint32>& values = m_verification->agreement().valuesOf(address);
         if (values.size() <= 2)
             continue;
         ++readMore;

@@ -5,9 +5,9 @@
 #include "ExitCode.h"
 #include "InstrumentLink.h"
 #include "LinkEvents.h"
-#include "ReadAgreement.h"
 #include "ReadProgress.h"
 #include "SequencerHost.h"
+#include "VerifyingRead.h"
 
 #include <chrono>
 #include <functional>
@@ -38,13 +38,8 @@ using ImageHandler = std::function<ExitCode(const image::EepromImage&)>;
 // before has ended, then hands the image over. Each click is posted to the
 // event loop and made only while no link handler runs, since the handlers
 // pause inside and would otherwise nest. Knows no clock and no widget.
-class ReadSequencer : public LinkEvents {
+class ReadSequencer : public LinkEvents, private verification::VerificationObserver {
 public:
-    // An address that gave a different value each time this many times is
-    // not read any further: a byte that changes under the reader this often
-    // is not one a backup can vouch for.
-    static constexpr int kMostReadsOfAnAddress = 8;
-
     ReadSequencer(InstrumentLink& link, SequencerHost& host, ConsoleText& text,
                   const ReadOptions& options, ImageHandler onImage);
 
@@ -77,7 +72,7 @@ public:
     void failed(const LinkFailure& failure) override;
 
 private:
-    enum class Stage { Start, Opening, Searching, Identifying, Reading, Probing, Verifying };
+    enum class Stage { Start, Opening, Searching, Identifying, Reading, Verifying };
     using Step = void (ReadSequencer::*)();
 
     void advance();
@@ -86,8 +81,9 @@ private:
     void searchStep();
     void identifyStep();
     void readStep();
-    void probeStep();
-    void readAgainStep();
+    void verifyStep();
+    void checkingReplies(const QList<qint32>& passes) override;
+    void readingAgain(int read, const QList<qint32>& addresses) override;
     void readStopped();
     void reportAgreement();
     void fail(ExitCode code, const QString& message);
@@ -106,8 +102,10 @@ private:
     bool m_interrupted = false;
 
     bool m_deviceAddressed = false;
-    std::unique_ptr<ReadAgreement> m_agreement;
-    int m_readsDone = 0;
+    std::unique_ptr<verification::VerifyingRead> m_verification;
+    // A read of the verification shows its progress (the check of the
+    // replies does not).
+    bool m_progressShown = false;
 };
 
 } // namespace console

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // The raw serial line underneath the port driver: QSerialPort in the program,
 // the simulated adapter in tests.
@@ -22,6 +23,9 @@ public:
     virtual QByteArray readAvailable(qint64 maxBytes) = 0;
     // Why the last open() failed, in the system's words; empty when unknown.
     virtual QString lastOpenError() const { return {}; }
+    // While set, called from the event loop whenever bytes have arrived, so
+    // that they can be taken at once rather than at the next poll.
+    virtual void setOnBytesArrived(std::function<void()> onArrival) = 0;
     // The last open() failed because no such device is there (unplugged, or
     // another name now): what to do about it is the face's to say.
     virtual bool lastOpenFoundNoDevice() const { return false; }

@@ -32,6 +32,13 @@ bool CommPortDriver::SendString(const QByteArray& text) {
     return m_channel.write(text, kWriteStall);
 }
 
+void CommPortDriver::deliverOnArrival(bool on) {
+    if (on)
+        m_channel.setOnBytesArrived([this] { poll(); });
+    else
+        m_channel.setOnBytesArrived({});
+}
+
 void CommPortDriver::poll() {
     if (m_delivering || !Connected() || !m_onReceiveData)
         return;

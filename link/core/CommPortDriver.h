@@ -40,6 +40,10 @@ public:
     QString lastConnectError() const { return m_channel.lastOpenError(); }
     bool lastConnectFoundNoDevice() const { return m_channel.lastOpenFoundNoDevice(); }
 
+    // While on, bytes are handed to the handler as soon as they arrive, not
+    // only at the polls: a read that only the replies pace needs them at once.
+    void deliverOnArrival(bool on);
+
     // Hands everything waiting, at most kMaxBlockSize bytes, to the handler as
     // one block. Never re-enters the handler: a poll that falls due while it
     // runs is skipped and the bytes wait for the next one.

@@ -79,6 +79,10 @@ QtSerialChannel::QtSerialChannel() {
     m_port.setReadBufferSize(kReadBufferSize);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
+        if (m_onArrival)
+            m_onArrival();
+    });
 }
 
 QtSerialChannel::~QtSerialChannel() {

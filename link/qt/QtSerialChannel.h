@@ -19,6 +19,9 @@ public:
     // missing, followed by what the user can do about it.
     QString lastOpenError() const override { return m_lastOpenError; }
     bool lastOpenFoundNoDevice() const override { return m_lastOpenFoundNoDevice; }
+    void setOnBytesArrived(std::function<void()> onArrival) override {
+        m_onArrival = std::move(onArrival);
+    }
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -31,4 +34,5 @@ private:
     quint64 m_openCount = 0;
     QString m_lastOpenError;
     bool m_lastOpenFoundNoDevice = false;
+    std::function<void()> m_onArrival;
 };

@@ -19,6 +19,7 @@ bool SimulatedChannel::open(const QString& path) {
     m_adapter.portOpened(m_scheduler.now());
     // The queues are cleared at open: whatever the adapter had pending is gone.
     m_adapter.takeDue(m_scheduler.now());
+    watchForArrival();
     return true;
 }
 
@@ -35,18 +36,59 @@ bool SimulatedChannel::write(const QByteArray& bytes, std::chrono::milliseconds)
         return false;
     m_writes.append({m_scheduler.now(), bytes});
     m_adapter.receive(bytes, m_scheduler.now());
+    watchForArrival();
     return true;
+}
+
+void SimulatedChannel::takeDue() {
+    m_received += m_adapter.takeDue(m_scheduler.now());
+    while (!m_injected.isEmpty() && m_injected.first().time <= m_scheduler.now())
+        m_received += m_injected.takeFirst().bytes;
 }
 
 QByteArray SimulatedChannel::readAvailable(qint64 maxBytes) {
     if (!m_open || m_vanished)
         return {};
-    m_received += m_adapter.takeDue(m_scheduler.now());
-    while (!m_injected.isEmpty() && m_injected.first().time <= m_scheduler.now())
-        m_received += m_injected.takeFirst().bytes;
+    takeDue();
     const QByteArray block = m_received.left(maxBytes);
     m_received.remove(0, block.size());
+    watchForArrival();
     return block;
+}
+
+void SimulatedChannel::setOnBytesArrived(std::function<void()> onArrival) {
+    m_onArrival = std::move(onArrival);
+    watchForArrival();
+}
+
+void SimulatedChannel::watchForArrival() {
+    if (m_arrivalEvent)
+        m_scheduler.cancel(*m_arrivalEvent);
+    m_arrivalEvent.reset();
+    if (!m_onArrival || !m_open || m_vanished)
+        return;
+    std::optional<qint64> next = m_adapter.nextDueMs();
+    if (!m_injected.isEmpty())
+        next = std::min(next.value_or(m_injected.first().time), m_injected.first().time);
+    if (!m_received.isEmpty())
+        next = m_scheduler.now();
+    if (!next)
+        return;
+    m_arrivalEvent = m_scheduler.at(std::max(*next, m_scheduler.now()), [this] {
+        m_arrivalEvent.reset();
+        takeDue();
+        if (!m_received.isEmpty() && m_onArrival) {
+            m_onArrival();
+            return;
+        }
+        // The adapter woke with nothing to send (a command it held, taken up
+        // now): look again a millisecond on rather than at once for ever.
+        if (m_onArrival)
+            m_arrivalEvent = m_scheduler.after(1, [this] {
+                m_arrivalEvent.reset();
+                watchForArrival();
+            });
+    });
 }
 
 void SimulatedChannel::vanish() {
@@ -66,4 +108,5 @@ void SimulatedChannel::injectAt(qint64 time, const QByteArray& bytes) {
     const auto later = std::upper_bound(m_injected.begin(), m_injected.end(), time,
                                         [](qint64 t, const Write& w) { return t < w.time; });
     m_injected.insert(later, {time, bytes});
+    watchForArrival();
 }

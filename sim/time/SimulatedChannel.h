@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace sim {
 class Ar488Simulator;
 }
@@ -32,6 +35,7 @@ public:
     QByteArray readAvailable(qint64 maxBytes) override;
     QString lastOpenError() const override { return m_lastOpenError; }
     bool lastOpenFoundNoDevice() const override { return !m_lastOpenError.isEmpty(); }
+    void setOnBytesArrived(std::function<void()> onArrival) override;
 
     // The adapter disappears, as when its cable is pulled: bytes not yet read
     // are lost, nothing more arrives, writes fail, and the channel stays open
@@ -49,6 +53,11 @@ public:
     QList<QString> openAttempts() const { return m_openAttempts; }
 
 private:
+    // Moves everything due by now into what is waiting to be read.
+    void takeDue();
+    // While someone wants to know, an event when the next bytes are due.
+    void watchForArrival();
+
     SimScheduler& m_scheduler;
     sim::Ar488Simulator& m_adapter;
     QString m_devicePath;
@@ -60,4 +69,6 @@ private:
     QByteArray m_received;
     QList<Write> m_injected;
     QList<Write> m_writes;
+    std::function<void()> m_onArrival;
+    std::optional<SimScheduler::EventId> m_arrivalEvent;
 };

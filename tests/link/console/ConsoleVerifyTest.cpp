@@ -92,7 +92,7 @@ TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
 }
 
 TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
-    const int reads = console::ReadSequencer::kMostReadsOfAnAddress;
+    const int reads = verification::VerifyingRead::kMostReadsOfAnAddress;
     QStringList values;
     for (int read = 1; read <= reads; ++read) {
         rig.channel.misread(kMisreadFirst, read, wrongValue(kMisreadFirst, read));

@@ -29,6 +29,9 @@ public:
     QByteArray readAvailable(qint64 maxBytes) override;
     QString lastOpenError() const override { return m_line.lastOpenError(); }
     bool lastOpenFoundNoDevice() const override { return m_line.lastOpenFoundNoDevice(); }
+    void setOnBytesArrived(std::function<void()> onArrival) override {
+        m_line.setOnBytesArrived(std::move(onArrival));
+    }
 
 private:
     SimulatedChannel& m_line;

@@ -10,10 +10,10 @@ constexpr std::size_t kIndex = kAddress - image::kFirstAddress;
 
 // Reads `values` at kAddress one after the other; every other address gives
 // 7 at each read.
-console::ReadAgreement readsOf(const QList<qint32>& values) {
+verification::ReadAgreement readsOf(const QList<qint32>& values) {
     image::EepromImage read = image::filledImage(7);
     read[kIndex] = values.first();
-    console::ReadAgreement agreement(read);
+    verification::ReadAgreement agreement(read);
     for (qsizetype i = 1; i < values.size(); ++i) {
         // The second read is whole; the later ones ask kAddress alone.
         QList<qint32> addresses{kAddress};
@@ -41,7 +41,7 @@ TEST(ReadAgreement, settlesAnAddressWhenItsNewestValueEqualsAnEarlierOne) {
         {{5, 6, 7, 6}, true}, {{999, 999}, true}, {{-1, 255}, false},
     };
     for (const auto& each : cases) {
-        const console::ReadAgreement agreement = readsOf(each.values);
+        const verification::ReadAgreement agreement = readsOf(each.values);
         const QList<qint32> unsettled = agreement.unsettled();
         EXPECT_EQ(unsettled.contains(kAddress), !each.settled) << each.values.size() << " reads";
         EXPECT_EQ(agreement.valuesOf(kAddress), each.values);
@@ -50,18 +50,18 @@ TEST(ReadAgreement, settlesAnAddressWhenItsNewestValueEqualsAnEarlierOne) {
 }
 
 TEST(ReadAgreement, onlyTheAddressesInQuestionMustSettle) {
-    const console::ReadAgreement agreement(image::filledImage(3), {0xF010, 0xF7FF});
+    const verification::ReadAgreement agreement(image::filledImage(3), {0xF010, 0xF7FF});
     EXPECT_EQ(agreement.unsettled(), (QList<qint32>{0xF010, 0xF7FF}));
 }
 
 TEST(ReadAgreement, afterTheFirstReadNothingIsSettled) {
-    const console::ReadAgreement agreement(image::filledImage(3));
+    const verification::ReadAgreement agreement(image::filledImage(3));
     EXPECT_EQ(agreement.unsettled().size(), image::kImageSize);
 }
 
 TEST(ReadAgreement, aReadOfSomeAddressesLeavesTheOthersAsTheyWere) {
     image::EepromImage first = image::filledImage(1);
-    console::ReadAgreement agreement(first);
+    verification::ReadAgreement agreement(first);
     agreement.addRead({image::kFirstAddress}, {1});
     EXPECT_EQ(agreement.valuesOf(image::kFirstAddress), QList<qint32>({1, 1}));
     EXPECT_EQ(agreement.valuesOf(image::kFirstAddress + 1), QList<qint32>{1});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace console {
+namespace verification {
 
 namespace {
 
@@ -132,4 +132,4 @@ bool LagProbe::repliesKeepToTheirAddresses(const QList<qint32>& passes, const QL
     return true;
 }
 
-} // namespace console
+} // namespace verification

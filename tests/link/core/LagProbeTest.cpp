@@ -9,7 +9,7 @@
 
 namespace {
 
-using console::LagProbe;
+using verification::LagProbe;
 
 // How a bench answers a run of asks: the values it gives, one per ask, for
 // an EEPROM holding `truth`. `before` is what was asked before the run.

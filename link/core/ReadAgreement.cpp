@@ -1,6 +1,6 @@
 #include "ReadAgreement.h"
 
-namespace console {
+namespace verification {
 
 namespace {
 
@@ -56,4 +56,4 @@ image::EepromImage ReadAgreement::image() const {
     return newest;
 }
 
-} // namespace console
+} // namespace verification

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace console {
+namespace verification {
 
 // The values each address gave over several reads. An address is settled once
 // its newest value equals one it gave before; that value is its value. Every
@@ -34,4 +34,4 @@ private:
     std::array<bool, image::kImageSize> m_inQuestion{};
 };
 
-} // namespace console
+} // namespace verification

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace console {
+namespace verification {
 
 // Whether the replies keep to the addresses asked, or come one or two
 // addresses late, as on a bench that answers each command with the reply to
@@ -31,4 +31,4 @@ public:
                                             const image::EepromImage& firstRead);
 };
 
-} // namespace console
+} // namespace verification
