@@ -2,11 +2,14 @@
 
 #include "AddressText.h"
 #include "ImageFileWrite.h"
+#include "ImageFormat.h"
+#include "NewFileWrite.h"
 #include "SaveErrorTexts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -24,24 +27,53 @@ CommandFailure usage(const QString& message) {
     return {ExitCode::Usage, message};
 }
 
-// Whether a new file can be made beside `path`: its folder is there, is a
-// folder, and takes a file. Nothing when it can; what is wrong when not. A
-// probe file is made and removed again, so that a read of many minutes is not
-// thrown away at its end for want of write permission.
-std::optional<CommandFailure> folderRefuses(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
+// The same file, however it is named: through a link to its folder, or with
+// "." and ".." in the way.
+QString fileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir(folder).filePath(info.fileName());
+}
+
+// Room for a file on its file system's blocks, beside its bytes.
+constexpr qint64 kBlockRoom = 4096;
+
+// Whether `file` can be made as planned, so that a read of many minutes is
+// not thrown away at its end: its folder is there and is a folder, a file of
+// exactly its name can be made there (made and removed again at once: it was
+// not there), and its file system has room for it. Nothing when it can; what
+// is wrong when not.
+std::optional<CommandFailure> cannotBeMade(const OutputFile& file) {
+    const QString folder = QFileInfo(file.path).absolutePath();
     const QFileInfo info(folder);
-    const auto refuse = [&path](const QString& why) {
-        return CommandFailure{ExitCode::SaveFailed, path + QStringLiteral(": ") + why};
+    const auto refuse = [&file](const QString& why) {
+        return CommandFailure{ExitCode::SaveFailed, file.path + QStringLiteral(": ") + why};
     };
     if (!info.exists())
         return refuse(QStringLiteral("the folder %1 does not exist.").arg(folder));
     if (!info.isDir())
         return refuse(QStringLiteral("%1 is no folder.").arg(folder));
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".marconi-eeprom-XXXXXX")));
-    if (!probe.open())
-        return refuse(QStringLiteral("no file can be made in the folder %1: %2.")
-                          .arg(folder, image::trimmedDescription(probe.errorString())));
+    const image::WriteResult made =
+        image::writeNewFile(file.path, QByteArray(), image::WriteRequests::UntilDone);
+    if (made.status == image::WriteStatus::AlreadyExists)
+        return CommandFailure{ExitCode::FileExists,
+                              file.path + QStringLiteral(": ") + image::kFileExistsText};
+    if (made.status != image::WriteStatus::Written)
+        return refuse(QStringLiteral("no file of this name can be made there: %1.")
+                          .arg(image::systemErrorDescription(made.systemError)));
+    QFile::remove(file.path);
+    // The longest form of the file: every value three digits, as 999 is.
+    const qint64 needed =
+        image::fileContent(file.format, image::filledImage(image::kMissingValue)).size() +
+        kBlockRoom;
+    const qint64 free = QStorageInfo(folder).bytesAvailable();
+    if (free >= 0 && free < needed)
+        return refuse(QStringLiteral("the disk of %1 has %2 bytes free, and the file needs %3.")
+                          .arg(folder)
+                          .arg(free)
+                          .arg(needed));
     return std::nullopt;
 }
 
@@ -70,12 +102,12 @@ OutputPlan planOutputFiles(const QStringList& paths) {
                                      .arg(path));
             return plan;
         }
-        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (seen.contains(absolute)) {
+        const QString key = fileKey(path);
+        if (seen.contains(key)) {
             plan.failure = usage(QStringLiteral("%1 is named twice.").arg(path));
             return plan;
         }
-        seen.append(absolute);
+        seen.append(key);
         plan.files.append({path, *format});
     }
     for (const OutputFile& file : plan.files) {
@@ -84,7 +116,7 @@ OutputPlan planOutputFiles(const QStringList& paths) {
                                                                     image::kFileExistsText};
             return plan;
         }
-        if (const std::optional<CommandFailure> refused = folderRefuses(file.path)) {
+        if (const std::optional<CommandFailure> refused = cannotBeMade(file)) {
             plan.failure = refused;
             return plan;
         }

@@ -15,8 +15,6 @@ const QString kCloseCaption = QStringLiteral("Close");
 // before the time-out on the 11th tick.
 constexpr qint32 kVersionRetryTicks = 2;
 constexpr int kMaxVersionRetries = 5;
-// Enough to hold the adapter's answer line many times over.
-constexpr qsizetype kMaxAdapterAnswer = 256;
 
 const QByteArray kVersionQuery = QByteArrayLiteral("\r++ver\r\n");
 
@@ -95,17 +93,18 @@ void InstrumentLink::btnOpenClick() {
 }
 
 void InstrumentLink::sendVersionQuery() {
-    m_blockSinceQuery = false;
+    m_lineSinceQuery = false;
     send(kVersionQuery);
 }
 
 void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     HandlerScope scope(*this);
     const QByteArray block(data, static_cast<qsizetype>(size));
-    m_events->blockReceived(block);
+    // A quick read tells its passes, not the thousands of replies.
+    if (!m_quick)
+        m_events->blockReceived(block);
     m_vars.timeoutTicks = 0;
     m_lastBlockTime = now();
-    m_blockSinceQuery = true;
     for (const QByteArray& reply : m_framer.take(block))
         takeReply(reply);
 }
@@ -144,6 +143,8 @@ void InstrumentLink::takeQuietLine(std::chrono::milliseconds quiet) {
 }
 
 void InstrumentLink::handshake(const QByteArray& reply) {
+    // Only a line with its end counts as an answer: not a stray byte.
+    m_lineSinceQuery = m_lineSinceQuery || (!reply.isEmpty() && !m_takingUnendedLine);
     if (!adapter::namesAdapter(reply))
         return;
     m_adapterAnswer = reply;
@@ -170,12 +171,14 @@ void InstrumentLink::TimeOutTimer() {
     HandlerScope scope(*this);
     ++m_vars.timeoutTicks;
     ++m_ticksSinceAsked;
-    const bool timedOut =
-        m_vars.timeoutTicks > kTimeoutTickLimit || m_ticksSinceAsked > kAnswerTickLimit;
     // An answer without its line end is taken once a whole tick has passed
-    // without a block.
+    // without a block. Taking it may end the wait, and stop the timer.
     if (m_vars.linkState != LinkState::ReadingEeprom)
         takeQuietLine(kTimeOutInterval);
+    if (!m_timeOut.isActive())
+        return;
+    const bool timedOut =
+        m_vars.timeoutTicks > kTimeoutTickLimit || m_ticksSinceAsked > kAnswerTickLimit;
 
     if (m_vars.linkState == LinkState::AwaitingAdapter && timedOut) {
         m_cpDrv.Disconnect();
@@ -187,8 +190,10 @@ void InstrumentLink::TimeOutTimer() {
             QStringLiteral("Could not connect with AR488.\r\nPlease, check it and try again."));
         return;
     }
-    // The port stays open and the state as it is: a late reply still counts.
+    // The port stays open and the state as it is: a late address still counts.
     if (m_vars.linkState == LinkState::AdapterReady && timedOut) {
+        m_searchPending = false;
+        m_listPending = false;
         timeOutWith(
             LinkFailure::Kind::NoGpibDevice,
             QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
@@ -200,10 +205,11 @@ void InstrumentLink::TimeOutTimer() {
             QStringLiteral("Could not find 2955 device\r\nPlease, check it and try again."));
         return;
     }
-    // Asked again only while nothing at all came: a device that answers
-    // something else must not be kept talking past the time-out.
+    // Asked again only while no line came: a device that answers something
+    // else must not be kept talking past the time-out, but a stray byte of a
+    // board resetting is no answer.
     if (m_vars.linkState == LinkState::AwaitingAdapter && m_cpDrv.Connected() &&
-        !m_blockSinceQuery && m_versionRetries < kMaxVersionRetries &&
+        !m_lineSinceQuery && m_versionRetries < kMaxVersionRetries &&
         m_vars.timeoutTicks % kVersionRetryTicks == 0) {
         ++m_versionRetries;
         sendVersionQuery();

@@ -77,7 +77,7 @@ TEST_F(OutputFiles, refuseAFolderThatIsNotThereIsNoFolderOrTakesNoFile) {
         {missing + "/a.bin", missing + "/a.bin: the folder " + missing + " does not exist."},
         {path("plain") + "/a.hex", path("plain") + "/a.hex: " + path("plain") + " is no folder."},
         // Not even root makes a file among the kernel's objects.
-        {"/sys/a.csv", "/sys/a.csv: no file can be made in the folder /sys: Permission denied."},
+        {"/sys/a.csv", "/sys/a.csv: no file of this name can be made there: Permission denied."},
     };
     for (const auto& each : cases) {
         const console::OutputPlan plan = console::planOutputFiles({path("fine.bin"), each.path});
