@@ -51,6 +51,8 @@ int main(int argc, char* argv[]) {
 
     // QApplication takes its own options (-platform, -style...) out of the arguments.
     QApplication application(argc, argv);
+    // Where the window remembers its one choice between runs.
+    QCoreApplication::setOrganizationName(QStringLiteral("marconi-eeprom"));
     // Wayland desktops find the window's icon through the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.marconieeprom.MarconiEeprom"));
     QtLinkPlatform platform;

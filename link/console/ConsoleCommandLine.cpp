@@ -48,6 +48,7 @@ struct Options {
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE")};
     QCommandLineOption verify{QStringLiteral("verify")};
+    QCommandLineOption quick{QStringLiteral("quick")};
     QCommandLineOption address{QStringLiteral("address"), QString(), QStringLiteral("N")};
     // --help-all as well, as a Qt program takes it: there is no more help than the whole.
     QCommandLineOption help{
@@ -75,6 +76,8 @@ QString optionError(const CommandRule& rule, const QCommandLineParser& parser,
         return refuse(QStringLiteral("-o"));
     if (!rule.takesVerify && parser.isSet(options.verify))
         return refuse(QStringLiteral("--verify"));
+    if (!rule.takesVerify && parser.isSet(options.quick))
+        return refuse(QStringLiteral("--quick"));
     if (rule.takesPort && !parser.isSet(options.port))
         return QStringLiteral("%1 needs --port TEXT, the adapter's serial port.").arg(rule.name);
     if (rule.takesPort && !ports::portNameFromText(parser.value(options.port)))
@@ -120,8 +123,8 @@ bool namesConsoleCommand(const QStringList& arguments) {
 ParsedCommandLine parseConsoleCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     const Options options;
-    parser.addOptions({options.port, options.output, options.verify, options.address, options.help,
-                       options.version});
+    parser.addOptions({options.port, options.output, options.verify, options.quick, options.address,
+                       options.help, options.version});
     if (!parser.parse(arguments))
         return usage(parser.errorText());
     ParsedCommandLine parsed;
@@ -149,6 +152,7 @@ ParsedCommandLine parseConsoleCommandLine(const QStringList& arguments) {
     request.portText = parser.value(options.port);
     request.outputs = parser.values(options.output);
     request.verifyTwice = parser.isSet(options.verify);
+    request.quick = parser.isSet(options.quick);
     if (parser.isSet(options.address))
         request.gpibAddress = parser.value(options.address).toInt();
     request.files = files;

@@ -18,6 +18,8 @@ struct ConsoleRequest {
     QStringList outputs;
     // read: --verify.
     bool verifyTwice = false;
+    // read: --quick, verified by itself.
+    bool quick = false;
     std::optional<int> gpibAddress;
     // verify: the saved image; compare: the two images; convert: from, to.
     QStringList files;

@@ -11,9 +11,10 @@ namespace console {
 // search fills it.
 class ConsoleView : public LinkControls {
 public:
-    ConsoleView(PortChoice port, QString devicesText)
+    ConsoleView(PortChoice port, QString devicesText, bool quickRead)
         : m_port(std::move(port))
-        , m_devicesText(std::move(devicesText)) {}
+        , m_devicesText(std::move(devicesText))
+        , m_quickRead(quickRead) {}
 
     PortChoice portChoice() const override { return m_port; }
     void setOpenCaption(const QString&) override {}
@@ -23,10 +24,12 @@ public:
     QString devicesText() const override { return m_devicesText; }
     void setDevicesText(const QString& text) override { m_devicesText = text; }
     void setProgress(int) override {}
+    bool quickReadChosen() const override { return m_quickRead; }
 
 private:
     PortChoice m_port;
     QString m_devicesText;
+    bool m_quickRead;
 };
 
 } // namespace console

@@ -13,7 +13,7 @@ ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
         text.note(plan.failure->message);
         return plan.failure->code;
     }
-    const ReadOptions options{request.verifyTwice, request.gpibAddress, {}};
+    const ReadOptions options{request.verifyTwice, request.gpibAddress, {}, request.quick};
     return runSession(options, [&text, &plan](const image::EepromImage& eepromImage) {
         warnOfNonBytes(text, eepromImage, plan.files);
         return writeOutputFiles(text, plan.files, eepromImage);
@@ -36,7 +36,7 @@ ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
             addresses.append(difference.address);
         return addresses;
     };
-    const ReadOptions options{false, request.gpibAddress, differing};
+    const ReadOptions options{false, request.gpibAddress, differing, false};
     return runSession(options, [&text, &saved, by](const image::EepromImage& read) {
         return reportDifferences(text, imageDifferences(*saved.image, read, by), by,
                                  QStringLiteral("file"), QStringLiteral("instrument"));

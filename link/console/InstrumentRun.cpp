@@ -11,7 +11,8 @@ InstrumentRun::InstrumentRun(LinkSession& session, ConsoleText& text, const Port
                              const ReadOptions& options, ImageHandler onImage)
     : m_session(session)
     , m_sequencer(session.link(), *this, text, options, std::move(onImage))
-    , m_view(port, options.gpibAddress ? QString::number(*options.gpibAddress) : kNoDevice) {
+    , m_view(port, options.gpibAddress ? QString::number(*options.gpibAddress) : kNoDevice,
+             options.quick) {
     m_session.attachView(m_view, m_sequencer);
     m_session.setAfterEachHandler([this] { m_sequencer.handlerReturned(); });
 }

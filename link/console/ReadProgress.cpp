@@ -31,11 +31,28 @@ void ReadProgress::passStarted(qint32 address) {
             ++m_done;
         m_current = address;
     }
+    show(address, true);
+}
+
+void ReadProgress::valueStored(qint32 address) {
+    if (m_done < m_count)
+        ++m_done;
+    show(address, false);
+}
+
+void ReadProgress::show(qint32 address, bool withPasses) {
     const int percent = percentDone();
     const bool newStep = percent / kPlainStepPercent > m_lastPlainStep;
     if (!m_text.redrawsProgress() && !newStep)
         return;
     m_lastPlainStep = percent / kPlainStepPercent;
+    if (!withPasses) {
+        m_text.progress(QStringLiteral("%1: %2 % at %3")
+                            .arg(m_phase)
+                            .arg(percent)
+                            .arg(image::addressText(address)));
+        return;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::seconds>(kPassTime * (m_count - m_done));
     m_text.progress(QStringLiteral("%1: %2 % at %3, %4, about %5 left")

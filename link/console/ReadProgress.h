@@ -29,6 +29,8 @@ public:
     // A pass asks for `address`: the run's first, the next one (the one
     // before has its value), or the same one again.
     void passStarted(qint32 address);
+    // A quick pass stored a value for `address`: one more address done.
+    void valueStored(qint32 address);
     // The run's last address has its value.
     void finish();
 
@@ -36,6 +38,8 @@ public:
     int repeatedPasses() const { return m_repeated; }
 
 private:
+    // Shows the line for `address` on a terminal, elsewhere every 5 %.
+    void show(qint32 address, bool withPasses);
     int percentDone() const;
     QString passesText() const;
 

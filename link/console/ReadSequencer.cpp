@@ -19,15 +19,24 @@ ExitCode exitCodeFor(LinkFailure::Kind kind) {
         return ExitCode::NotA2955;
     case LinkFailure::Kind::ReadStalled:
         return ExitCode::ReadFailed;
+    case LinkFailure::Kind::NotVerified:
+        return ExitCode::ReadsDisagree;
     }
     return ExitCode::ReadFailed;
 }
 
-QString valuesText(const QList<qint32>& values) {
-    QStringList texts;
-    for (qint32 value : values)
-        texts.append(QString::number(value));
-    return texts.join(QStringLiteral(", "));
+QString passName(QuickPass pass) {
+    switch (pass) {
+    case QuickPass::Reading:
+        return QStringLiteral("Quick read");
+    case QuickPass::CheckingReplies:
+        return QStringLiteral("Checking the replies");
+    case QuickPass::Verifying:
+        return QStringLiteral("Verifying");
+    case QuickPass::ReadingAgain:
+        return QStringLiteral("Reading again");
+    }
+    return {};
 }
 
 } // namespace
@@ -124,6 +133,12 @@ void ReadSequencer::readStep() {
     }
     m_progress.finish();
     const image::EepromImage& read = m_link.document().values();
+    // A quick read is verified already.
+    if (m_options.quick) {
+        m_text.note(QStringLiteral("Verified: every address gave the same value twice."));
+        m_outcome = m_onImage(read);
+        return;
+    }
     if (m_options.verifyTwice) {
         m_verification = std::make_unique<verification::VerifyingRead>(
             read, verification::VerifyingRead::everyAddress(), true);
@@ -156,26 +171,10 @@ void ReadSequencer::verifyStep() {
         reportAgreement();
         m_outcome = m_onImage(outcome.image);
         return;
-    case verification::VerificationOutcome::Kind::RepliesLate: {
-        QStringList asked;
-        for (qint32 address : outcome.checkPasses)
-            asked.append(image::addressText(address));
-        fail(ExitCode::ReadsDisagree,
-             QStringLiteral("The replies do not keep to the addresses asked: %1 gave %2, not the "
-                            "values of the first read. Nothing was saved.")
-                 .arg(asked.join(QStringLiteral(", ")), valuesText(outcome.checkValues)));
+    case verification::VerificationOutcome::Kind::RepliesLate:
+    case verification::VerificationOutcome::Kind::NeverAgreed:
+        fail(ExitCode::ReadsDisagree, m_verification->describe(outcome));
         return;
-    }
-    case verification::VerificationOutcome::Kind::NeverAgreed: {
-        QStringList lines;
-        for (qint32 address : outcome.disagreeing)
-            lines.append(QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
-                             .arg(image::addressText(address))
-                             .arg(outcome.reads)
-                             .arg(valuesText(m_verification->agreement().valuesOf(address))));
-        fail(ExitCode::ReadsDisagree, lines.join(QLatin1Char('\n')));
-        return;
-    }
     case verification::VerificationOutcome::Kind::Stopped:
         readStopped();
         return;
@@ -198,20 +197,13 @@ void ReadSequencer::readingAgain(int read, const QList<qint32>& addresses) {
 }
 
 void ReadSequencer::reportAgreement() {
-    int readMore = 0;
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        const QList<qint32>& values = m_verification->agreement().valuesOf(address);
-        if (values.size() <= 2)
-            continue;
-        ++readMore;
-        m_text.note(QStringLiteral("%1 read %2: %3 kept")
-                        .arg(image::addressText(address), valuesText(values))
-                        .arg(values.last()));
-    }
+    const QStringList readMore = m_verification->addressesReadMoreThanTwice();
+    for (const QString& line : readMore)
+        m_text.note(line);
     if (m_options.verifyTwice)
         m_text.note(QStringLiteral("Verified: every address gave the same value twice "
                                    "(%1 read more than twice).")
-                        .arg(readMore));
+                        .arg(readMore.size()));
 }
 
 void ReadSequencer::readStopped() {
@@ -262,6 +254,19 @@ void ReadSequencer::firmwareAccepted(const QByteArray& version) {
 
 void ReadSequencer::passStarted(qint32 address) {
     m_progress.passStarted(address);
+}
+
+void ReadSequencer::quickPassStarted(QuickPass pass, qsizetype addresses) {
+    if (pass == QuickPass::CheckingReplies) {
+        m_text.note(QStringLiteral("Checking that the replies keep to the addresses asked."));
+        return;
+    }
+    m_progress.start(passName(pass), addresses);
+}
+
+void ReadSequencer::valueStored(qint32 address, qint32) {
+    if (m_options.quick)
+        m_progress.valueStored(address);
 }
 
 void ReadSequencer::failed(const LinkFailure& failure) {

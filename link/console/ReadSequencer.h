@@ -28,6 +28,8 @@ struct ReadOptions {
     // Without verifyTwice: the addresses to read again, until each gives a
     // value it gave before; none when not set.
     AddressesToConfirm confirm;
+    // The quick read, verified by the link itself.
+    bool quick = false;
 };
 
 // What a command does with the image read; its exit status.
@@ -64,11 +66,13 @@ public:
     void versionReplied(const QByteArray&) override {}
     void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
-    void valueStored(qint32, qint32) override {}
+    void valueStored(qint32 address, qint32 value) override;
     void adapterCatchingUp(qint32) override {}
     // The command says so with the files it writes.
     void valuesNotBytes(const QList<qint32>&) override {}
-    void readComplete() override {}
+    void quickPassStarted(QuickPass pass, qsizetype addresses) override;
+    void askedAgain(qint32) override {}
+    void readComplete(bool) override {}
     void failed(const LinkFailure& failure) override;
 
 private:

@@ -8,11 +8,13 @@
 #include "LinkState.h"
 #include "ReplyFramer.h"
 #include "Runtime.h"
+#include "VerifyingRead.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // The link to the instrument: opening the adapter's port, the adapter
@@ -144,6 +146,9 @@ private:
     void acceptAddress(qint32 value);
     // The GPIB address the GPIB Devices box names, if it names one.
     std::optional<qint32> shownAddress() const;
+    // Whether the box still names the instrument identified; when it does
+    // not, the link goes back to identifying, and false.
+    bool boxNamesTheInstrument();
     void addressTypedDevice();
     void versionReply(const QByteArray& reply);
     // The passes of a read over `addresses`, values stored in `target`;
@@ -158,17 +163,33 @@ private:
     // has followed for the quiet time, or for as long as a reply may be late.
     bool awaitValue(std::chrono::nanoseconds readSent);
     // Until the adapter has answered a version query, so that whatever it
-    // still owed has come before it and is dropped. False when it did not
-    // answer in time.
-    bool catchUp();
+    // still owed has come before it and is dropped (and kept aside in
+    // m_repliesBeforeCatchUp). `commandsBefore` go out first, for answers
+    // wanted before the adapter has caught up. False when it did not answer
+    // in time.
+    bool catchUp(const QByteArray& commandsBefore = {});
     void valueReply(const QByteArray& reply);
+    // A quick read: every address as fast as the replies come, then verified.
+    // False when it stopped or could not be verified (`notVerified` then says
+    // why).
+    bool quickRead(QString& notVerified);
+    // Whether the adapter reads after each instrument command by itself;
+    // nothing when it does not answer at all.
+    std::optional<bool> adapterReadsByItself();
+    std::optional<image::EepromImage> verify(QString& notVerified);
+    // One quick pass's ask for the address being read; true when its value
+    // came and stands.
+    bool askQuickly();
+    void setProgressSpan(int from, int to);
+    class QuickPasses;
     // Tells that the read stopped for want of a value.
     void readStalled();
-    void storeValue(const QByteArray& reply);
+    // Stores a reply that is a value; false for one that is not.
+    bool storeValue(const QByteArray& reply);
     bool readGoesOn() const;
     // Waits in short steps until `done` holds or the monotonic time `until`
     // has come.
-    template <typename Condition> void listenUntil(Condition done, std::chrono::nanoseconds until);
+    void listenUntil(const std::function<bool()>& done, std::chrono::nanoseconds until);
     // The time-out timer starts counting silence and the time to answer.
     void armTimeOut();
     // Stops the time-out timer, starts the count afresh and tells the user.
@@ -189,7 +210,8 @@ private:
     ReplyFramer m_framer;
     // When the last block came, to tell a line that has gone quiet.
     std::chrono::nanoseconds m_lastBlockTime{};
-    bool m_blockSinceQuery = false;
+    // A line came since the last version query.
+    bool m_lineSinceQuery = false;
     // Ticks since the Open, search or identification that armed the time-out.
     qint32 m_ticksSinceAsked = 0;
     int m_versionRetries = 0;
@@ -200,7 +222,9 @@ private:
     bool m_listPending = false;
     // The address last given to the adapter with "++addr"; 0 for none.
     qint32 m_addressedDevice = 0;
-    // The address GPIB Devices named when the instrument was identified.
+    // The address GPIB Devices named when the identification under way was
+    // asked, and when the instrument was identified.
+    std::optional<qint32> m_identifyingAddress;
     std::optional<qint32> m_identifiedAddress;
     // A "++fndl" with an argument leaves the adapter believing it addresses
     // the last device it probed: "++addr" must come before the next command.
@@ -221,6 +245,7 @@ private:
     bool m_catchingUp = false;
     bool m_caughtUp = false;
     bool m_moreBeforeCatchUp = false;
+    QList<QByteArray> m_repliesBeforeCatchUp;
     // When the pass's last value came, and whether it came without its line
     // end; whether the reply being taken is such a line.
     std::chrono::nanoseconds m_valueTime{};
@@ -228,6 +253,16 @@ private:
     bool m_takingUnendedLine = false;
     // The read stopped for want of a value.
     bool m_readStalled = false;
+    // A pass had no value, and its address is asked again.
+    bool m_askingAgain = false;
+    // A quick read is under way; its asks carry "++read " for an adapter
+    // that does not read by itself; a reply of its pass that is no value.
+    bool m_quick = false;
+    bool m_askWithRead = false;
+    bool m_otherReply = false;
+    // The part of the progress bar the passes under way fill.
+    int m_progressFrom = 0;
+    int m_progressTo = 100;
     int m_handlerDepth = 0;
     bool m_closeRequested = false;
 };

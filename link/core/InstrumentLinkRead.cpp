@@ -11,18 +11,14 @@ constexpr qsizetype kMaxReplyLength = 64;
 
 const QByteArray kCatchUpQuery = QByteArrayLiteral("++ver\r\n");
 
-QList<qint32> wholeEeprom() {
-    QList<qint32> addresses;
-    addresses.reserve(image::kImageSize);
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
-        addresses.append(address);
-    return addresses;
-}
 } // namespace
 
 void InstrumentLink::btnReadClick() {
     HandlerScope scope(*this);
     if (m_vars.linkState != LinkState::InstrumentReady || !m_vars.deviceReady)
+        return;
+    // The box may have been changed while a read that stopped was under way.
+    if (!boxNamesTheInstrument())
         return;
     m_vars.linkState = LinkState::ReadingEeprom;
     m_document.startRead();
@@ -32,12 +28,18 @@ void InstrumentLink::btnReadClick() {
         m_controls->setButtonEnabled(button, false);
     m_controls->setProgress(0);
 
-    if (readPasses(wholeEeprom(), m_document.values(), nullptr)) {
+    const bool quick = m_controls->quickReadChosen();
+    QString notVerified;
+    const bool complete =
+        quick ? quickRead(notVerified)
+              : readPasses(verification::VerifyingRead::everyAddress(), m_document.values(),
+                           nullptr);
+    if (complete) {
         m_document.completeRead();
         const QList<qint32> notBytes = image::nonByteAddresses(m_document.values());
         if (!notBytes.isEmpty())
             m_events->valuesNotBytes(notBytes);
-        m_events->readComplete();
+        m_events->readComplete(quick);
         m_controls->setProgress(0);
         for (LinkButton button : {LinkButton::Open, LinkButton::Read, LinkButton::SaveBin,
                                   LinkButton::SaveCsv, LinkButton::SaveHex})
@@ -46,13 +48,17 @@ void InstrumentLink::btnReadClick() {
     } else if (m_closeRequested) {
         // The window is closing: leave the adapter alone and save nothing.
         m_cpDrv.Disconnect();
-    } else if (m_readStalled) {
+    } else if (m_readStalled || !notVerified.isEmpty()) {
         // The instrument is still the one identified: a new read may be tried
-        // once it answers again, or the port closed.
+        // once it answers again, or the port closed. Nothing read is kept.
         m_vars.linkState = LinkState::InstrumentReady;
         for (LinkButton button : {LinkButton::Open, LinkButton::Read})
             m_controls->setButtonEnabled(button, true);
-        readStalled();
+        if (m_readStalled)
+            readStalled();
+        else
+            m_events->failed({LinkFailure::Kind::NotVerified, notVerified, {}, {}, false});
+        boxNamesTheInstrument();
     }
 }
 
@@ -106,6 +112,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     m_vars.valueReceived = false;
     m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
     m_adapterBehind = false;
+    m_askingAgain = false;
     m_readStalled = false;
     std::chrono::nanoseconds lastProgress = now();
     quint32 passStart = m_runtime.tickCount();
@@ -123,12 +130,19 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         }
         passStart = m_runtime.tickCount();
         // The address is asked only once nothing it was asked before can come.
-        if (m_adapterBehind && !catchUp())
-            continue;
-        if (!askForValue()) {
+        // The catch-up is a wait of its own: the pass's deadline, which tells
+        // a thread held up, starts after it.
+        if (m_adapterBehind) {
+            if (!catchUp())
+                continue;
+            passStart = m_runtime.tickCount();
+        }
+        if (!(m_quick ? askQuickly() : askForValue())) {
             m_vars.valueReceived = false;
+            m_askingAgain = true;
             continue;
         }
+        m_askingAgain = false;
         const qint32 index = m_vars.readAddress - image::kFirstAddress;
         if (passValues)
             passValues->append((*m_readTarget)[static_cast<std::size_t>(index)]);
@@ -191,13 +205,15 @@ bool InstrumentLink::awaitValue(std::chrono::nanoseconds readSent) {
     return settled();
 }
 
-bool InstrumentLink::catchUp() {
-    m_events->adapterCatchingUp(m_vars.readAddress);
+bool InstrumentLink::catchUp(const QByteArray& commandsBefore) {
+    if (commandsBefore.isEmpty())
+        m_events->adapterCatchingUp(m_vars.readAddress);
     m_framer.clear();
     m_catchingUp = true;
     m_caughtUp = false;
     m_moreBeforeCatchUp = false;
-    send(kCatchUpQuery);
+    m_repliesBeforeCatchUp.clear();
+    send(commandsBefore + kCatchUpQuery);
     listenUntil([this] { return m_caughtUp; }, now() + kCatchUpBound);
     m_catchingUp = false;
     m_framer.clear();
@@ -205,10 +221,18 @@ bool InstrumentLink::catchUp() {
     return m_caughtUp;
 }
 
-template <typename Condition>
-void InstrumentLink::listenUntil(Condition done, std::chrono::nanoseconds until) {
-    while (!done() && readGoesOn() && now() < until)
-        WaitPumping(kListenStep);
+void InstrumentLink::listenUntil(const std::function<bool()>& done, std::chrono::nanoseconds until) {
+    if (!m_quick) {
+        while (!done() && readGoesOn() && now() < until)
+            WaitPumping(kListenStep);
+        return;
+    }
+    // Woken by whatever comes, bytes as they arrive included.
+    m_runtime.dispatchPendingEvents();
+    while (!done() && readGoesOn() && now() < until) {
+        m_runtime.waitForEventsUntil(until);
+        m_runtime.dispatchPendingEvents();
+    }
 }
 
 void InstrumentLink::valueReply(const QByteArray& reply) {
@@ -221,27 +245,33 @@ void InstrumentLink::valueReply(const QByteArray& reply) {
         m_caughtUp = adapter::namesAdapter(reply);
         m_moreBeforeCatchUp =
             m_moreBeforeCatchUp || (m_caughtUp ? reply != m_adapterAnswer : !reply.isEmpty());
+        if (!m_caughtUp && !reply.isEmpty())
+            m_repliesBeforeCatchUp.append(reply);
         return;
     }
-    storeValue(reply);
+    if (!storeValue(reply) && !reply.isEmpty())
+        m_otherReply = true;
 }
 
-void InstrumentLink::storeValue(const QByteArray& reply) {
+bool InstrumentLink::storeValue(const QByteArray& reply) {
     if (reply.size() > kMaxReplyLength)
-        return;
+        return false;
     const std::optional<qint32> value = TryParseInteger(reply);
     if (!value)
-        return;
+        return false;
     const qint32 index = m_vars.readAddress - image::kFirstAddress;
     // A value after the last address has no entry to go to: it is dropped.
     if (index < 0 || index >= image::kImageSize)
-        return;
+        return true;
     (*m_readTarget)[static_cast<std::size_t>(index)] = *value;
     m_valueTime = now();
     m_valueWithoutLineEnd = m_takingUnendedLine;
     const qsizetype lastPosition = m_readCount - 1;
-    m_controls->setProgress(lastPosition > 0 ? static_cast<int>(m_readPosition * 100 / lastPosition)
-                                             : 100);
+    const qsizetype span = m_progressTo - m_progressFrom;
+    m_controls->setProgress(
+        m_progressFrom +
+        (lastPosition > 0 ? static_cast<int>(m_readPosition * span / lastPosition) : span));
     m_vars.valueReceived = true;
     m_events->valueStored(m_vars.readAddress, *value);
+    return true;
 }

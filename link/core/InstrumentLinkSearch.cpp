@@ -99,9 +99,8 @@ void InstrumentLink::acceptAddress(qint32 value) {
     WaitPumping(kCommandSpacing);
     m_timeOut.stop();
     m_vars.deviceReady = true;
-    // As if the user had typed it.
     m_controls->setDevicesText(QString::fromLatin1(address));
-    cbDevicesChange();
+    m_controls->setButtonEnabled(LinkButton::Is2955, true);
     m_vars.timeoutTicks = 0;
 }
 
@@ -115,20 +114,29 @@ std::optional<qint32> InstrumentLink::shownAddress() const {
 }
 
 void InstrumentLink::cbDevicesChange() {
+    // While a search is under way its answer is awaited: an identification
+    // now would take that answer for the firmware version.
     if (m_vars.linkState == LinkState::AdapterReady) {
-        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
+        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value() &&
+                                                             !m_searchPending && !m_listPending);
         return;
     }
+    if (m_vars.linkState == LinkState::InstrumentReady)
+        boxNamesTheInstrument();
+}
+
+bool InstrumentLink::boxNamesTheInstrument() {
+    if (shownAddress() == m_identifiedAddress)
+        return true;
     // The instrument identified is not the one the box names any more: the
     // read may not go to either before the named one is identified.
-    if (m_vars.linkState == LinkState::InstrumentReady && shownAddress() != m_identifiedAddress) {
-        m_vars.linkState = LinkState::AdapterReady;
-        m_timeOut.stop();
-        m_controls->setButtonEnabled(LinkButton::Read, false);
-        m_controls->setFirmwareColour(FirmwareColour::Inactive);
-        m_controls->setFirmwareCaption(QStringLiteral("Firmware Version"));
-        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
-    }
+    m_vars.linkState = LinkState::AdapterReady;
+    m_timeOut.stop();
+    m_controls->setButtonEnabled(LinkButton::Read, false);
+    m_controls->setFirmwareColour(FirmwareColour::Inactive);
+    m_controls->setFirmwareCaption(QStringLiteral("Firmware Version"));
+    m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
+    return false;
 }
 
 void InstrumentLink::btnIs2955Click() {
@@ -140,6 +148,7 @@ void InstrumentLink::btnIs2955Click() {
     m_vars.linkState = LinkState::Identifying;
     m_framer.clear();
     addressTypedDevice();
+    m_identifyingAddress = shownAddress();
     m_events->identificationStarted();
     send(QByteArrayLiteral("++read\r\n"));
     WaitPumping(kIdentifySpacing);
@@ -183,6 +192,8 @@ void InstrumentLink::versionReply(const QByteArray& reply) {
     m_controls->setFirmwareColour(FirmwareColour::Green);
     m_controls->setButtonEnabled(LinkButton::Read, true);
     m_vars.linkState = LinkState::InstrumentReady;
-    m_identifiedAddress = shownAddress();
+    m_identifiedAddress = m_identifyingAddress;
     m_events->firmwareAccepted(reply);
+    // The box was changed while the instrument answered.
+    boxNamesTheInstrument();
 }

@@ -31,4 +31,7 @@ public:
     virtual QString devicesText() const = 0;
     virtual void setDevicesText(const QString& text) = 0;
     virtual void setProgress(int percent) = 0;
+    // Whether the user chose the quick read: one address after another as
+    // fast as the replies come, then verified.
+    virtual bool quickReadChosen() const = 0;
 };

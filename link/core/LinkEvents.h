@@ -19,6 +19,8 @@ struct LinkFailure {
         NotA2955,
         // No value came for a while: the read stopped.
         ReadStalled,
+        // A quick read's image could not be verified.
+        NotVerified,
     };
     Kind kind;
     // The error box's text.
@@ -29,6 +31,18 @@ struct LinkFailure {
     QString device;
     QString reason;
     bool deviceMissing = false;
+};
+
+// The passes of a quick read.
+enum class QuickPass {
+    // Every address, one after another.
+    Reading,
+    // Two addresses asked in turn, to check that the replies keep to them.
+    CheckingReplies,
+    // Every address again, backwards.
+    Verifying,
+    // The addresses whose values differed, in a shuffled order.
+    ReadingAgain,
 };
 
 // What happened on the link, told to whoever shows it: the window writes its
@@ -72,7 +86,12 @@ public:
     virtual void adapterCatchingUp(qint32 address) = 0;
     // The read is whole, but these addresses gave values that are no bytes.
     virtual void valuesNotBytes(const QList<qint32>& addresses) = 0;
-    // Every address of the read has its value.
-    virtual void readComplete() = 0;
+    // A quick read begins a pass over `addresses` addresses.
+    virtual void quickPassStarted(QuickPass pass, qsizetype addresses) = 0;
+    // A quick read asks an address again: its value did not come in time, or
+    // its reply was no value.
+    virtual void askedAgain(qint32 address) = 0;
+    // Every address of the read has its value; a quick read's are verified.
+    virtual void readComplete(bool verified) = 0;
     virtual void failed(const LinkFailure& failure) = 0;
 };

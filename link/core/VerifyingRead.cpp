@@ -1,5 +1,6 @@
 #include "VerifyingRead.h"
 
+#include "AddressText.h"
 #include "LagProbe.h"
 
 #include <algorithm>
@@ -19,7 +20,52 @@ void readOrder(QList<qint32>& addresses, int read) {
     std::shuffle(addresses.begin(), addresses.end(), shuffle);
 }
 
+QString valuesText(const QList<qint32>& values) {
+    QStringList texts;
+    for (qint32 value : values)
+        texts.append(QString::number(value));
+    return texts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString VerifyingRead::describe(const VerificationOutcome& outcome) const {
+    switch (outcome.kind) {
+    case VerificationOutcome::Kind::RepliesLate: {
+        QStringList asked;
+        for (qint32 address : outcome.checkPasses)
+            asked.append(image::addressText(address));
+        return QStringLiteral("The replies do not keep to the addresses asked: %1 gave %2, not "
+                              "the values of the first read. Nothing was saved.")
+            .arg(asked.join(QStringLiteral(", ")), valuesText(outcome.checkValues));
+    }
+    case VerificationOutcome::Kind::NeverAgreed: {
+        QStringList lines;
+        for (qint32 address : outcome.disagreeing)
+            lines.append(QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
+                             .arg(image::addressText(address))
+                             .arg(outcome.reads)
+                             .arg(valuesText(m_agreement.valuesOf(address))));
+        return lines.join(QLatin1Char('\n'));
+    }
+    case VerificationOutcome::Kind::Verified:
+    case VerificationOutcome::Kind::Stopped:
+        break;
+    }
+    return {};
+}
+
+QStringList VerifyingRead::addressesReadMoreThanTwice() const {
+    QStringList lines;
+    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
+        const QList<qint32>& values = m_agreement.valuesOf(address);
+        if (values.size() > 2)
+            lines.append(QStringLiteral("%1 read %2: %3 kept")
+                             .arg(image::addressText(address), valuesText(values))
+                             .arg(values.last()));
+    }
+    return lines;
+}
 
 QList<qint32> VerifyingRead::everyAddress() {
     QList<qint32> addresses;

@@ -4,6 +4,8 @@
 #include "ReadAgreement.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -68,6 +70,13 @@ public:
 
     VerificationOutcome run(const ReadEach& readEach, VerificationObserver& observer);
     const ReadAgreement& agreement() const { return m_agreement; }
+
+    // Why an outcome other than Verified is no proof, for the user: each
+    // address that never agreed with its values, or the check's passes and
+    // what they gave.
+    QString describe(const VerificationOutcome& outcome) const;
+    // "F010 read 1, 2, 2: 2 kept" for each address read more than twice.
+    QStringList addressesReadMoreThanTwice() const;
 
     // Every instrument address, in address order.
     static QList<qint32> everyAddress();

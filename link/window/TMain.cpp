@@ -5,6 +5,7 @@
 #include "PortBoxSelection.h"
 #include "PortName.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalBlocker>
 
 // The icon lives in a static library, whose resources are registered by hand.
@@ -45,6 +47,9 @@ QIcon programIcon() {
 }
 
 constexpr int kWindowFontPixels = 12;
+
+// The one choice the program remembers between runs.
+const QString kQuickReadSetting = QStringLiteral("quickRead");
 constexpr int kTitleFontPixels = 16;
 
 // The colour a desktop gives the title of a window that is not active: the
@@ -155,6 +160,13 @@ void TMain::createControls() {
 
     btnRead =
         placeButton(this, "btnRead", {19, 191, 107, 25}, QStringLiteral("Read EEPROM"), false);
+    // Just above Read EEPROM, where nothing else stands.
+    chkQuickRead = place<QCheckBox>(this, "chkQuickRead", {19, 168, 107, 19});
+    chkQuickRead->setText(QStringLiteral("Quick read"));
+    chkQuickRead->setToolTip(QStringLiteral(
+        "Asks each address as soon as the one before has answered, then reads every address "
+        "again and compares: under a minute instead of 8.5, every byte verified."));
+    chkQuickRead->setChecked(QSettings().value(kQuickReadSetting, false).toBool());
     btnSaveBin =
         placeButton(this, "btnSaveBin", {139, 191, 75, 25}, QStringLiteral("Save BIN"), false);
     btnSaveHex =
@@ -180,9 +192,9 @@ void TMain::createControls() {
 }
 
 void TMain::arrangeTabOrder() {
-    const QList<QWidget*> order{cbPorts,    btnOpen,    cbDevices, btnSearchGPIB,
-                                Memo,       btnRefresh, btnRead,   btnIs2955,
-                                btnSaveBin, btnSaveHex, btnSaveCSV};
+    const QList<QWidget*> order{cbPorts,    btnOpen,   cbDevices,    btnSearchGPIB,
+                                Memo,       btnRefresh, btnRead,     chkQuickRead,
+                                btnIs2955,  btnSaveBin, btnSaveHex,  btnSaveCSV};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -203,6 +215,8 @@ void TMain::connectHandlers() {
             [this] { m_session.enter([this] { m_link.cbDevicesChange(); }); });
     connect(cbDevices, &QComboBox::activated, this,
             [this] { m_session.enter([this] { m_link.cbDevicesChange(); }); });
+    connect(chkQuickRead, &QCheckBox::toggled, this,
+            [](bool quick) { QSettings().setValue(kQuickReadSetting, quick); });
     using Save = bool (image::SaveFlow::*)(const image::EepromImage&);
     const auto connectSave = [this](QPushButton* saveButton, Save save) {
         connect(saveButton, &QPushButton::clicked, this, [this, save] {
@@ -338,6 +352,10 @@ void TMain::setDevicesList(const QStringList& addresses) {
 
 void TMain::setProgress(int percent) {
     pbLeidos->setValue(percent);
+}
+
+bool TMain::quickReadChosen() const {
+    return chkQuickRead->isChecked();
 }
 
 void TMain::appendLog(const QString& entry) {

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -60,6 +61,7 @@ public:
     void setDevicesText(const QString& text) override;
     void setDevicesList(const QStringList& addresses) override;
     void setProgress(int percent) override;
+    bool quickReadChosen() const override;
     void appendLog(const QString& entry) override;
     void clearLog() override;
     void errorBox(const QString& text) override;
@@ -103,6 +105,7 @@ private:
     QPushButton* btnIs2955 = nullptr;
     QLabel* lblFV = nullptr;
     QPushButton* btnRead = nullptr;
+    QCheckBox* chkQuickRead = nullptr;
     QPushButton* btnSaveBin = nullptr;
     QPushButton* btnSaveHex = nullptr;
     QPushButton* btnSaveCSV = nullptr;

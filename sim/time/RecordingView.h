@@ -42,6 +42,8 @@ public:
     void setDevicesText(const QString& text) override { m_devicesText = text; }
     void setDevicesList(const QStringList& addresses) override { m_devicesList = addresses; }
     void setProgress(int percent) override;
+    bool quickReadChosen() const override { return m_quickRead; }
+    void chooseQuickRead(bool quick) { m_quickRead = quick; }
     void appendLog(const QString& entry) override;
     void clearLog() override { m_logLines.clear(); }
     void errorBox(const QString& text) override { showBox(BoxKind::Error, text); }
@@ -72,6 +74,7 @@ private:
     QString m_devicesText = QStringLiteral("None");
     QStringList m_devicesList;
     int m_progress = 0;
+    bool m_quickRead = false;
     QList<int> m_progressHistory;
     QStringList m_logLines;
     QList<Box> m_boxes;

@@ -89,8 +89,35 @@ void WindowText::valuesNotBytes(const QList<qint32>& addresses) {
             .arg(texts.join(QStringLiteral(", "))));
 }
 
-void WindowText::readComplete() {
-    m_surface.informationMessage(QStringLiteral("EEPROM readed..."));
+void WindowText::quickPassStarted(QuickPass pass, qsizetype addresses) {
+    switch (pass) {
+    case QuickPass::Reading:
+        m_surface.appendLog(QStringLiteral("Quick read: all %1 addresses").arg(addresses));
+        return;
+    case QuickPass::CheckingReplies:
+        m_surface.appendLog(
+            QStringLiteral("Quick read: checking that the replies keep to the addresses asked"));
+        return;
+    case QuickPass::Verifying:
+        m_surface.appendLog(
+            QStringLiteral("Quick read: all %1 addresses again, backwards").arg(addresses));
+        return;
+    case QuickPass::ReadingAgain:
+        m_surface.appendLog(
+            QStringLiteral("Quick read: %1 addresses gave different values, asking them again")
+                .arg(addresses));
+        return;
+    }
+}
+
+void WindowText::askedAgain(qint32 address) {
+    m_surface.appendLog(QStringLiteral("Asking %1 again").arg(image::addressText(address)));
+}
+
+void WindowText::readComplete(bool verified) {
+    m_surface.informationMessage(verified ? QStringLiteral("EEPROM readed... Verified: every "
+                                                           "address gave the same value twice.")
+                                          : QStringLiteral("EEPROM readed..."));
 }
 
 void WindowText::failed(const LinkFailure& failure) {

@@ -27,7 +27,9 @@ public:
     void valueStored(qint32 address, qint32 value) override;
     void adapterCatchingUp(qint32 address) override;
     void valuesNotBytes(const QList<qint32>& addresses) override;
-    void readComplete() override;
+    void quickPassStarted(QuickPass pass, qsizetype addresses) override;
+    void askedAgain(qint32 address) override;
+    void readComplete(bool verified) override;
     void failed(const LinkFailure& failure) override;
 
 private:

@@ -69,8 +69,14 @@ public:
     void valuesNotBytes(const QList<qint32>& addresses) override {
         keep([=](LinkEvents& v) { v.valuesNotBytes(addresses); });
     }
-    void readComplete() override {
-        keep([](LinkEvents& v) { v.readComplete(); });
+    void quickPassStarted(QuickPass pass, qsizetype addresses) override {
+        keep([=](LinkEvents& v) { v.quickPassStarted(pass, addresses); });
+    }
+    void askedAgain(qint32 address) override {
+        keep([=](LinkEvents& v) { v.askedAgain(address); });
+    }
+    void readComplete(bool verified) override {
+        keep([=](LinkEvents& v) { v.readComplete(verified); });
     }
     void failed(const LinkFailure& failure) override {
         keep([=](LinkEvents& v) { v.failed(failure); });

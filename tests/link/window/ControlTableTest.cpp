@@ -2,6 +2,7 @@
 // its first text, state, look and place in the tab order.
 #include "WindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontInfo>
@@ -141,6 +142,25 @@ TEST_F(ControlTable, bothComboBoxesAreEditableWithAutoCompletionAndTheirFirstTex
     }
 }
 
+TEST_F(ControlTable, theQuickReadIsChosenAboveReadEepromAndRememberedBetweenRuns) {
+    auto* quick = control<QCheckBox>(window, "chkQuickRead");
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->geometry(), QRect(19, 168, 107, 19));
+    EXPECT_EQ(quick->text(), QStringLiteral("Quick read"));
+    EXPECT_TRUE(quick->isEnabled());
+    const bool before = quick->isChecked();
+    quick->click();
+    EXPECT_EQ(window.quickReadChosen(), !before);
+    {
+        // The next run's window starts with the choice made.
+        guitest::TestWindow next{ports.enumerator()};
+        EXPECT_EQ(control<QCheckBox>(next, "chkQuickRead")->isChecked(), !before);
+    }
+    quick->click();
+    guitest::TestWindow again{ports.enumerator()};
+    EXPECT_EQ(control<QCheckBox>(again, "chkQuickRead")->isChecked(), before);
+}
+
 TEST_F(ControlTable, theProgressBarRunsFrom0To100WithoutTextAndStartsAt0) {
     auto* bar = control<QProgressBar>(window, "pbLeidos");
     ASSERT_NE(bar, nullptr);
@@ -186,9 +206,9 @@ TEST_F(ControlTable, tabMovesThroughTheControlsInTheirTabOrderAndSkipsTheProgres
         widget = widget->nextInFocusChain();
     } while (widget != first);
 
-    const QStringList expected{"cbPorts",    "btnOpen",    "cbDevices", "btnSearchGPIB",
-                               "Memo",       "btnRefresh", "btnRead",   "btnIs2955",
-                               "btnSaveBin", "btnSaveHex", "btnSaveCSV"};
+    const QStringList expected{"cbPorts",    "btnOpen",    "cbDevices",    "btnSearchGPIB",
+                               "Memo",       "btnRefresh", "btnRead",      "chkQuickRead",
+                               "btnIs2955",  "btnSaveBin", "btnSaveHex",   "btnSaveCSV"};
     EXPECT_EQ(order, expected);
 }
 
@@ -208,7 +228,7 @@ TEST_F(ControlTable, everyControlLiesInsideTheClientAreaAndNoneOverlapsAnother) 
         if (!child->objectName().isEmpty())
             controls.append(child);
     }
-    ASSERT_EQ(controls.size(), 17);
+    ASSERT_EQ(controls.size(), 18);
     for (QWidget* a : controls) {
         SCOPED_TRACE(a->objectName().toStdString());
         EXPECT_TRUE(window.rect().contains(a->geometry()));
