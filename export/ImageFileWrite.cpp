@@ -8,12 +8,6 @@ namespace image {
 
 namespace {
 
-// BIN goes to the system in one request, as the save button has always
-// written it; the other forms are written until every byte is taken.
-WriteRequests requestsFor(ImageFormat format) {
-    return format == ImageFormat::Bin ? WriteRequests::Single : WriteRequests::UntilDone;
-}
-
 QString createFailureText(const QString& path, ImageFormat format, int systemError) {
     if (format == ImageFormat::Csv)
         return cannotCreateFileText(path, systemError);
@@ -39,10 +33,14 @@ QString removeIncomplete(const QString& path) {
 
 } // namespace
 
+WriteRequests saveButtonRequests(ImageFormat format) {
+    return format == ImageFormat::Bin ? WriteRequests::Single : WriteRequests::UntilDone;
+}
+
 ImageFileWrite writeImageFile(const QString& path, ImageFormat format,
-                              const EepromImage& eepromImage) {
+                              const EepromImage& eepromImage, WriteRequests requests) {
     const QByteArray content = fileContent(format, eepromImage);
-    const WriteResult result = writeNewFile(path, content, requestsFor(format));
+    const WriteResult result = writeNewFile(path, content, requests);
     ImageFileWrite write;
     write.status = result.status;
     switch (result.status) {

@@ -13,7 +13,7 @@ struct ImageFileWrite {
     WriteStatus status = WriteStatus::Written;
     // Every byte is in the file, and the file is closed.
     bool whole = true;
-    // The one BIN write request took fewer bytes and the system said nothing
+    // A single write request took fewer bytes and the system said nothing
     // wrong: a notice rather than an error.
     bool cutShortSilently = false;
     // What went wrong, the final "." in place, and what became of the
@@ -27,6 +27,12 @@ struct ImageFileWrite {
 // like a backup is worse than none, and the file is this write's own, so
 // nobody else's is touched.
 ImageFileWrite writeImageFile(const QString& path, ImageFormat format,
-                              const EepromImage& eepromImage);
+                              const EepromImage& eepromImage, WriteRequests requests);
+
+// How the save buttons hand a form to the system: BIN in one request, whose
+// short count the window reports as a notice while it keeps the image for
+// another try; the other forms until every byte is taken. A command that ends
+// once it has written keeps no image, so it writes every form until done.
+WriteRequests saveButtonRequests(ImageFormat format);
 
 } // namespace image

@@ -61,7 +61,8 @@ bool SaveFlow::writeByteForm(ImageFormat format, const EepromImage& eepromImage)
         showError(kInvalidFilenameText);
         return false;
     }
-    const ImageFileWrite write = writeImageFile(path, format, eepromImage);
+    const ImageFileWrite write =
+        writeImageFile(path, format, eepromImage, saveButtonRequests(format));
     // After the attempt FileName is cleared, except when the name was taken
     // meanwhile (refused like an existing file) or the close failed.
     if (write.status != WriteStatus::AlreadyExists && write.status != WriteStatus::CloseFailed)
@@ -74,7 +75,8 @@ bool SaveFlow::writeByteForm(ImageFormat format, const EepromImage& eepromImage)
 }
 
 bool SaveFlow::writeCsv(const EepromImage& eepromImage) {
-    const ImageFileWrite write = writeImageFile(m_dialog.FileName, ImageFormat::Csv, eepromImage);
+    const ImageFileWrite write = writeImageFile(m_dialog.FileName, ImageFormat::Csv, eepromImage,
+                                                saveButtonRequests(ImageFormat::Csv));
     // FileName is cleared only by a complete save: after a failure the dialog offers it again.
     if (write.whole)
         m_dialog.FileName.clear();

@@ -45,7 +45,7 @@ ExitCode runConvert(ConsoleText& text, const ConsoleRequest& request) {
     // none): a BIN or HEX file can hold only their low bytes.
     if (plan.files.constFirst().format != image::ImageFormat::Csv)
         warnOfNonBytes(text, *source, plan.files);
-    return writeOutputFiles(text, plan.files, *source);
+    return writeOutputFiles(text, plan.files, *source).code;
 }
 
 } // namespace console

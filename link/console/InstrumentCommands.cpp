@@ -16,7 +16,10 @@ ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
     const ReadOptions options{request.verifyTwice, request.gpibAddress, {}, request.quick};
     return runSession(options, [&text, &plan](const image::EepromImage& eepromImage) {
         warnOfNonBytes(text, eepromImage, plan.files);
-        return writeOutputFiles(text, plan.files, eepromImage);
+        const OutputWrite written = writeOutputFiles(text, plan.files, eepromImage);
+        if (written.saved == 0)
+            keepRescueCopy(text, eepromImage);
+        return written.code;
     });
 }
 

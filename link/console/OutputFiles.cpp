@@ -6,6 +6,7 @@
 #include "NewFileWrite.h"
 #include "SaveErrorTexts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,14 +145,18 @@ void warnOfNonBytes(ConsoleText& text, const image::EepromImage& eepromImage,
                   .arg(addressesText(addresses), what));
 }
 
-ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
-                          const image::EepromImage& eepromImage) {
+OutputWrite writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
+                             const image::EepromImage& eepromImage) {
     std::optional<ExitCode> firstFailure;
+    OutputWrite outcome;
     for (const OutputFile& file : files) {
-        const image::ImageFileWrite write =
-            image::writeImageFile(file.path, file.format, eepromImage);
+        // The program ends once it has written: a short write is written on,
+        // not reported.
+        const image::ImageFileWrite write = image::writeImageFile(
+            file.path, file.format, eepromImage, image::WriteRequests::UntilDone);
         if (write.whole) {
             text.result(QStringLiteral("Saved ") + file.path);
+            ++outcome.saved;
             continue;
         }
         text.note(file.path + QStringLiteral(": ") + write.text);
@@ -159,7 +164,34 @@ ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
             firstFailure = write.status == image::WriteStatus::AlreadyExists ? ExitCode::FileExists
                                                                              : ExitCode::SaveFailed;
     }
-    return firstFailure.value_or(ExitCode::Success);
+    outcome.code = firstFailure.value_or(ExitCode::Success);
+    return outcome;
+}
+
+void keepRescueCopy(ConsoleText& text, const image::EepromImage& eepromImage) {
+    const QString stem =
+        QDir(QDir::tempPath())
+            .filePath(QStringLiteral("marconi-eeprom-rescue-") +
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    // Another rescue in the same second takes the next number.
+    constexpr int kMostTries = 100;
+    for (int attempt = 1; attempt <= kMostTries; ++attempt) {
+        const QString path = attempt == 1 ? stem + QStringLiteral(".csv")
+                                          : QStringLiteral("%1-%2.csv").arg(stem).arg(attempt);
+        const image::ImageFileWrite write = image::writeImageFile(
+            path, image::ImageFormat::Csv, eepromImage, image::WriteRequests::UntilDone);
+        if (write.whole) {
+            text.note(QStringLiteral("The image read is kept in %1.").arg(path));
+            return;
+        }
+        if (write.status != image::WriteStatus::AlreadyExists) {
+            text.note(QStringLiteral("The image read could not be kept in %1 either: %2")
+                          .arg(path, write.text));
+            return;
+        }
+    }
+    text.note(QStringLiteral("The image read could not be kept: every name for it in %1 is taken.")
+                  .arg(QDir::tempPath()));
 }
 
 } // namespace console

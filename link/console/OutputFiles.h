@@ -36,10 +36,21 @@ OutputPlan planOutputFiles(const QStringList& paths);
 void warnOfNonBytes(ConsoleText& text, const image::EepromImage& eepromImage,
                     const QList<OutputFile>& files);
 
+struct OutputWrite {
+    // The first failure's code, or Success.
+    ExitCode code = ExitCode::Success;
+    int saved = 0;
+};
+
 // Writes every file, each one created new; a failure does not keep the others
-// from being written. Says on standard output which were saved; returns the
-// first failure's code, or Success.
-ExitCode writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
-                          const image::EepromImage& eepromImage);
+// from being written. Says on standard output which were saved.
+OutputWrite writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
+                             const image::EepromImage& eepromImage);
+
+// Where an image read from the instrument went to no file: a CSV file of it
+// in the system's folder for temporary files, named with the time, so that a
+// read of many minutes is not lost with the program's end. Says where, or
+// that this failed too.
+void keepRescueCopy(ConsoleText& text, const image::EepromImage& eepromImage);
 
 } // namespace console

@@ -4,6 +4,7 @@
 #include "ConsoleRig.h"
 #include "LinkRig.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,42 @@ TEST_F(ConsoleRead, saysWhichValuesAreNoBytesAndWhatEachFileMakesOfThem) {
                        "low bytes.")
             .arg(outputs[0])));
     EXPECT_EQ(static_cast<quint8>(fileBytes(outputs[0])[5]), 300 % 256);
+}
+
+TEST_F(ConsoleRead, keepsTheImageInTheTemporaryFolderWhenNoOutputCouldBeWritten) {
+    QTemporaryDir temporary;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    ConsoleRig rig;
+    const QString output = path("late.bin");
+    // Someone takes the name while the instrument is read.
+    rig.at(std::chrono::minutes(1), [&output] { consoletest::makeFile(output, "someone's"); });
+    const ExitCode code = rig.run(readCommand({output}));
+    qputenv("TMPDIR", before);
+    EXPECT_EQ(code, ExitCode::FileExists);
+    EXPECT_EQ(fileBytes(output), QByteArray("someone's"));
+    const QStringList kept = QDir(temporary.path()).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.constFirst().startsWith(QStringLiteral("marconi-eeprom-rescue-")));
+    const QString rescue = QDir(temporary.path()).filePath(kept.constFirst());
+    EXPECT_EQ(fileBytes(rescue), imageFile(rescue, rig.instrumentImage()));
+    EXPECT_EQ(rig.streams.errLines().mid(rig.streams.errLines().size() - 2),
+              QStringList({output + QStringLiteral(": File already exists. Cannot overwrite."),
+                           QStringLiteral("The image read is kept in %1.").arg(rescue)}));
+}
+
+TEST_F(ConsoleRead, keepsNoRescueCopyOnceOneOutputIsSaved) {
+    QTemporaryDir temporary;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    ConsoleRig rig;
+    const QString taken = path("late.bin");
+    rig.at(std::chrono::minutes(1), [&taken] { consoletest::makeFile(taken, "someone's"); });
+    const ExitCode code = rig.run(readCommand({taken, path("fine.csv")}));
+    qputenv("TMPDIR", before);
+    EXPECT_EQ(code, ExitCode::FileExists);
+    EXPECT_EQ(fileBytes(path("fine.csv")), imageFile(path("fine.csv"), rig.instrumentImage()));
+    EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ConsoleRead, sendsWhatTheWindowSendsForTheSameSession) {

@@ -168,21 +168,44 @@ TEST_F(FilePrograms, convertNeverReplacesAFile) {
 }
 
 TEST_F(FilePrograms, aNewFileThatCannotBeWrittenWholeIsRemovedAgain) {
-    // Far less than the CSV file's 7.7 kB.
+    // Far less than any form's size: the system takes the first 1000 bytes,
+    // and the write of the rest fails.
     constexpr rlim_t kFileSizeLimit = 1000;
-    const QString source = saved(QStringLiteral("a.bin"), byteImage());
-    const QString target = path(QStringLiteral("cut.csv"));
-    ProgramRun run({QStringLiteral("convert"), source, target}, [] {
-        // A write past the limit fails with EFBIG instead of ending the program.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{kFileSizeLimit, kFileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(run.exitCode(), code(ExitCode::SaveFailed));
-    EXPECT_EQ(run.errLines(),
-              QStringList{target + QStringLiteral(": Stream write error: File too large. The "
-                                                  "incomplete file was removed.")});
-    EXPECT_FALSE(QFile::exists(target));
+    const QString source = saved(QStringLiteral("a.csv"), byteImage());
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"cut.csv", "Stream write error: File too large."},
+        {"cut.bin", "I/O error 27."},
+        {"cut.hex", "I/O error 27."},
+    };
+    for (const auto& each : cases) {
+        const QString target = path(QLatin1String(each.name));
+        ProgramRun run({QStringLiteral("convert"), source, target}, [] {
+            // A write past the limit fails with EFBIG instead of ending the program.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(run.exitCode(), code(ExitCode::SaveFailed)) << each.name;
+        EXPECT_EQ(run.errLines(),
+                  QStringList{target + QStringLiteral(": %1 The incomplete file was removed.")
+                                           .arg(QLatin1String(each.why))});
+        EXPECT_FALSE(QFile::exists(target)) << each.name;
+    }
+}
+
+TEST_F(FilePrograms, aFileSystemThatTakesPartOfEachWriteStillGetsWholeFiles) {
+    const QString source = saved(QStringLiteral("source.csv"), byteImage());
+    QProcessEnvironment shortWrites;
+    shortWrites.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SHORT_WRITES_PATH));
+    for (const char* to : kExtensions) {
+        const QString target = path(QStringLiteral("short.%1").arg(QLatin1String(to)));
+        ProgramRun run({QStringLiteral("convert"), source, target}, nullptr, shortWrites);
+        EXPECT_EQ(run.exitCode(), code(ExitCode::Success)) << to << run.err().toStdString();
+        EXPECT_EQ(fileBytes(target), imageFile(target, byteImage())) << to;
+    }
 }
 
 TEST_F(FilePrograms, helpListsEveryCommandWithAnExampleAndEveryExitCode) {

@@ -98,7 +98,7 @@ TEST_F(OutputFiles, areWrittenWithTheWritersContentAndReportedOneByOne) {
     ASSERT_FALSE(plan.failure);
     consoletest::RecordingStreams streams;
     console::ConsoleText text(streams);
-    EXPECT_EQ(console::writeOutputFiles(text, plan.files, eepromImage), ExitCode::Success);
+    EXPECT_EQ(console::writeOutputFiles(text, plan.files, eepromImage).code, ExitCode::Success);
     EXPECT_EQ(fileBytes(path("a.csv")), imageFile(path("a.csv"), eepromImage));
     EXPECT_EQ(fileBytes(path("a.bin")), imageFile(path("a.bin"), eepromImage));
     EXPECT_EQ(streams.outLines(),
@@ -119,8 +119,10 @@ TEST_F(OutputFiles, speakTheSaveButtonsWordsWhenTheFileCannotBeCreated) {
     for (const auto& each : cases) {
         consoletest::RecordingStreams streams;
         console::ConsoleText text(streams);
-        const ExitCode code = console::writeOutputFiles(
-            text, {{each.path, image::formatFromPath(each.path).value()}}, image::filledImage(0));
+        const ExitCode code =
+            console::writeOutputFiles(text, {{each.path, image::formatFromPath(each.path).value()}},
+                                      image::filledImage(0))
+                .code;
         EXPECT_EQ(code, ExitCode::SaveFailed);
         EXPECT_EQ(QString::fromUtf8(streams.err()), each.message);
         EXPECT_TRUE(streams.out().isEmpty());
@@ -133,7 +135,7 @@ TEST_F(OutputFiles, neverReplaceAFileThatAppearedAfterTheCheck) {
     ASSERT_TRUE(makeFile(path("late.hex"), "someone else's"));
     consoletest::RecordingStreams streams;
     console::ConsoleText text(streams);
-    EXPECT_EQ(console::writeOutputFiles(text, plan.files, image::filledImage(0)),
+    EXPECT_EQ(console::writeOutputFiles(text, plan.files, image::filledImage(0)).code,
               ExitCode::FileExists);
     EXPECT_EQ(fileBytes(path("late.hex")), QByteArray("someone else's"));
 }

@@ -1,18 +1,18 @@
 #include "ProgramRun.h"
 
-#include <QProcessEnvironment>
-
 namespace consoletest {
 
 namespace {
 constexpr int kPatienceMs = std::chrono::milliseconds(ProgramRun::kPatience).count();
 } // namespace
 
-ProgramRun::ProgramRun(const QStringList& arguments, const std::function<void()>& inChild) {
+ProgramRun::ProgramRun(const QStringList& arguments, const std::function<void()>& inChild,
+                       const QProcessEnvironment& variables) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Where a command needs a display, it fails here.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    environment.insert(variables);
     m_process.setProcessEnvironment(environment);
     if (inChild)
         m_process.setChildProcessModifier(inChild);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <chrono>
@@ -17,8 +18,10 @@ public:
     // time-out of about 5.5 s.
     static constexpr std::chrono::seconds kPatience{30};
 
+    // `variables` are set in the program's environment besides the usual.
     explicit ProgramRun(const QStringList& arguments,
-                        const std::function<void()>& inChild = nullptr);
+                        const std::function<void()>& inChild = nullptr,
+                        const QProcessEnvironment& variables = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
