@@ -21,6 +21,7 @@ void ReadProgress::start(const QString& phase, qsizetype addressCount) {
     m_current.reset();
     m_repeated = 0;
     m_lastPlainStep = -1;
+    m_lastBehind.reset();
 }
 
 void ReadProgress::passStarted(qint32 address) {
@@ -59,6 +60,20 @@ void ReadProgress::show(qint32 address, bool withPasses) {
                         .arg(m_phase)
                         .arg(percent)
                         .arg(image::addressText(address), passesText(), durationText(left)));
+}
+
+void ReadProgress::adapterBehind(qint32 address) {
+    if (!m_text.redrawsProgress() && m_lastBehind == address)
+        return;
+    m_lastBehind = address;
+    m_text.progress(QStringLiteral("%1: %2 % at %3, no value in time: waiting for the adapter")
+                        .arg(m_phase)
+                        .arg(percentDone())
+                        .arg(image::addressText(address)));
+}
+
+void ReadProgress::askedAgain() {
+    ++m_repeated;
 }
 
 void ReadProgress::finish() {

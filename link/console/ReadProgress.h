@@ -31,6 +31,12 @@ public:
     void passStarted(qint32 address);
     // A quick pass stored a value for `address`: one more address done.
     void valueStored(qint32 address);
+    // No value came in time for `address`: the adapter is waited for before
+    // it is asked again. A terminal sees it at each wait, a file or a pipe
+    // once an address.
+    void adapterBehind(qint32 address);
+    // A quick read asks `address` again.
+    void askedAgain();
     // The run's last address has its value.
     void finish();
 
@@ -51,6 +57,7 @@ private:
     std::optional<qint32> m_current;
     int m_repeated = 0;
     int m_lastPlainStep = -1;
+    std::optional<qint32> m_lastBehind;
 };
 
 // "45 s", "1 min", "8 min 32 s".

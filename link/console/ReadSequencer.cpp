@@ -183,12 +183,16 @@ void ReadSequencer::verifyStep() {
 
 void ReadSequencer::checkingReplies(const QList<qint32>&) {
     m_text.note(QStringLiteral("Checking that the replies keep to the addresses asked."));
+    // A handful of passes that ask the same addresses on purpose: no
+    // progress of a read, and no passes repeated.
+    m_checkingReplies = true;
 }
 
 void ReadSequencer::readingAgain(int read, const QList<qint32>& addresses) {
     if (read > 2)
         m_text.note(QStringLiteral("%1 of the addresses gave different values: reading them again.")
                         .arg(addresses.size()));
+    m_checkingReplies = false;
     const bool secondWholeRead = read == 2 && m_options.verifyTwice;
     m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
                                      : QStringLiteral("Reading again"),
@@ -253,7 +257,8 @@ void ReadSequencer::firmwareAccepted(const QByteArray& version) {
 }
 
 void ReadSequencer::passStarted(qint32 address) {
-    m_progress.passStarted(address);
+    if (!m_checkingReplies)
+        m_progress.passStarted(address);
 }
 
 void ReadSequencer::quickPassStarted(QuickPass pass, qsizetype addresses) {
@@ -267,6 +272,14 @@ void ReadSequencer::quickPassStarted(QuickPass pass, qsizetype addresses) {
 void ReadSequencer::valueStored(qint32 address, qint32) {
     if (m_options.quick)
         m_progress.valueStored(address);
+}
+
+void ReadSequencer::adapterCatchingUp(qint32 address) {
+    m_progress.adapterBehind(address);
+}
+
+void ReadSequencer::askedAgain(qint32) {
+    m_progress.askedAgain();
 }
 
 void ReadSequencer::failed(const LinkFailure& failure) {

@@ -67,11 +67,11 @@ public:
     void firmwareAccepted(const QByteArray& version) override;
     void passStarted(qint32 address) override;
     void valueStored(qint32 address, qint32 value) override;
-    void adapterCatchingUp(qint32) override {}
+    void adapterCatchingUp(qint32 address) override;
     // The command says so with the files it writes.
     void valuesNotBytes(const QList<qint32>&) override {}
     void quickPassStarted(QuickPass pass, qsizetype addresses) override;
-    void askedAgain(qint32) override {}
+    void askedAgain(qint32) override;
     void readComplete(bool) override {}
     void failed(const LinkFailure& failure) override;
 
@@ -109,6 +109,7 @@ private:
     std::unique_ptr<verification::VerifyingRead> m_verification;
     // A read of the verification shows its progress (the check of the
     // replies does not).
+    bool m_checkingReplies = false;
     bool m_progressShown = false;
 };
 

@@ -118,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ConsoleRig& rig) { rig.channel.silenceFrom("PE61450"); },
                     ConsoleRig::devicePath(),
                     ExitCode::ReadFailed,
-                    {QStringLiteral("No value came for address F00A in 1 min: the instrument "
+                    // The wait is told once, not at each of its catch-ups.
+                    {QStringLiteral("Reading: 0 % at F00A, no value in time: waiting for the "
+                                    "adapter"),
+                     QStringLiteral("No value came for address F00A in 1 min: the instrument "
                                     "stopped answering.")}}),
     [](const testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 

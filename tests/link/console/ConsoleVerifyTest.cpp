@@ -76,6 +76,23 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
         EXPECT_TRUE(err.contains(expected)) << expected.toStdString();
 }
 
+TEST_F(ConsoleVerify, theCheckOfTheRepliesShowsNoPassesRepeatedOnATerminal) {
+    ConsoleRig terminal({}, true);
+    ASSERT_EQ(terminal.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
+                                     QStringLiteral("-o"), path("image.hex")})),
+              ExitCode::Success);
+    // Each redraw of the line; the check between the reads asks its
+    // addresses several times on purpose, which is no pass repeated.
+    const QByteArray err = terminal.streams.err();
+    const qsizetype check = err.indexOf("Checking that the replies keep to the addresses asked.");
+    const qsizetype second = err.indexOf("Verifying: ");
+    ASSERT_GT(check, 0);
+    ASSERT_GT(second, check);
+    EXPECT_FALSE(err.mid(check, second - check).contains("repeated"));
+    EXPECT_FALSE(err.contains("1 pass repeated"));
+    EXPECT_TRUE(err.contains("Verifying: 100 %, 2048 addresses, 0 passes repeated"));
+}
+
 TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
     sim::SimConfig garbling;
     garbling.garbageEvery = 50;

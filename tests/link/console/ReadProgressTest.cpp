@@ -47,6 +47,39 @@ TEST(ReadProgress, countsPassesThatAskForTheSameAddressAgain) {
     EXPECT_FALSE(progress.currentAddress());
 }
 
+TEST(ReadProgress, tellsAWaitForTheAdapterOnceAnAddressInAFileAndAtEachWaitOnATerminal) {
+    for (const bool terminal : {false, true}) {
+        RecordingStreams streams(terminal);
+        console::ConsoleText text(streams);
+        console::ReadProgress progress(text);
+        progress.start(QStringLiteral("Reading"), 4);
+        progress.passStarted(0xF000);
+        progress.passStarted(0xF001);
+        const QByteArray before = streams.err();
+        for (int wait = 0; wait < 3; ++wait)
+            progress.adapterBehind(0xF001);
+        progress.passStarted(0xF001);
+        progress.adapterBehind(0xF001);
+        const QByteArray waits = streams.err().mid(before.size());
+        const QByteArray line = "Reading: 25 % at F001, no value in time: waiting for the adapter";
+        EXPECT_EQ(waits.count(line), terminal ? 4 : 1) << waits.toStdString();
+        EXPECT_EQ(progress.repeatedPasses(), 1);
+    }
+}
+
+TEST(ReadProgress, countsTheAddressesAQuickReadAsksAgainAsPassesRepeated) {
+    RecordingStreams streams;
+    console::ConsoleText text(streams);
+    console::ReadProgress progress(text);
+    progress.start(QStringLiteral("Reading"), 2);
+    progress.valueStored(0xF000);
+    progress.askedAgain();
+    progress.valueStored(0xF001);
+    progress.finish();
+    EXPECT_EQ(streams.errLines().last(),
+              QStringLiteral("Reading: 100 %, 2 addresses, 1 pass repeated"));
+}
+
 TEST(ReadProgress, writesDurationsInMinutesAndSeconds) {
     using std::chrono::seconds;
     EXPECT_EQ(console::durationText(seconds(0)), QStringLiteral("0 s"));
