@@ -18,8 +18,8 @@ InstrumentRun::InstrumentRun(LinkSession& session, ConsoleText& text, const Port
 }
 
 InstrumentRun::~InstrumentRun() {
-    m_session.setAfterEachHandler({});
     m_session.shutDown();
+    m_session.detachView();
 }
 
 void InstrumentRun::post(std::function<void()> step) {

@@ -28,6 +28,12 @@ InstrumentLink::InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Ru
 void InstrumentLink::attachView(LinkControls& controls, LinkEvents& events) {
     m_controls = &controls;
     m_events = &events;
+    m_closeRequested = false;
+}
+
+void InstrumentLink::detachView() {
+    m_controls = nullptr;
+    m_events = nullptr;
 }
 
 void InstrumentLink::FormCreate() {

@@ -78,8 +78,12 @@ public:
     InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
 
     // The window (or what stands in for it) whose controls the link sets and
-    // which is told what happens. Must come before the first handler runs.
+    // which is told what happens. Must come before the first handler runs; a
+    // view attached anew starts with no close asked for.
     void attachView(LinkControls& controls, LinkEvents& events);
+    // The view is going: nothing reaches it any more.
+    void detachView();
+    bool hasView() const { return m_events != nullptr; }
 
     // Start-up: Idle, no ticks counted, every image entry 99.
     void FormCreate();
@@ -108,6 +112,8 @@ public:
     // handler runs on to its end, except a read, which stops at its next pass
     // and closes the port. busy() tells whether any handler is still running.
     void requestClose();
+    // The window stays open after all (its user kept an unsaved read).
+    void withdrawCloseRequest() { m_closeRequested = false; }
     bool closeRequested() const { return m_closeRequested; }
     bool busy() const { return m_handlerDepth > 0; }
 

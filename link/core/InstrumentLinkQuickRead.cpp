@@ -23,9 +23,8 @@ public:
             m_link.setProgressSpan(kHalfWay, kFull);
         else
             m_link.setProgressSpan(kFull, kFull);
-        m_link.m_events->quickPassStarted(read == 2 ? QuickPass::Verifying
-                                                    : QuickPass::ReadingAgain,
-                                          addresses.size());
+        m_link.m_events->quickPassStarted(
+            read == 2 ? QuickPass::Verifying : QuickPass::ReadingAgain, addresses.size());
     }
 
     static constexpr int kHalfWay = 50;

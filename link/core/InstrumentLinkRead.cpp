@@ -30,10 +30,9 @@ void InstrumentLink::btnReadClick() {
 
     const bool quick = m_controls->quickReadChosen();
     QString notVerified;
-    const bool complete =
-        quick ? quickRead(notVerified)
-              : readPasses(verification::VerifyingRead::everyAddress(), m_document.values(),
-                           nullptr);
+    const bool complete = quick ? quickRead(notVerified)
+                                : readPasses(verification::VerifyingRead::everyAddress(),
+                                             m_document.values(), nullptr);
     if (complete) {
         m_document.completeRead();
         const QList<qint32> notBytes = image::nonByteAddresses(m_document.values());
@@ -221,7 +220,8 @@ bool InstrumentLink::catchUp(const QByteArray& commandsBefore) {
     return m_caughtUp;
 }
 
-void InstrumentLink::listenUntil(const std::function<bool()>& done, std::chrono::nanoseconds until) {
+void InstrumentLink::listenUntil(const std::function<bool()>& done,
+                                 std::chrono::nanoseconds until) {
     if (!m_quick) {
         while (!done() && readGoesOn() && now() < until)
             WaitPumping(kListenStep);

@@ -22,6 +22,11 @@ void LinkSession::attachView(LinkControls& controls, LinkEvents& events) {
     m_link.attachView(controls, events);
 }
 
+void LinkSession::detachView() {
+    m_afterEachHandler = {};
+    m_link.detachView();
+}
+
 void LinkSession::shutDown() {
     m_timeOut->stop();
     m_driver.Disconnect();

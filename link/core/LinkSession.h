@@ -19,8 +19,10 @@ public:
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
-    // Must come before the first handler runs.
+    // Must come before the first handler runs. A view that goes detaches
+    // itself, after shutDown(): handlers entered without a view do nothing.
     void attachView(LinkControls& controls, LinkEvents& events);
+    void detachView();
     // Runs after each handler has returned, the handlers that ran inside its
     // pauses included.
     void setAfterEachHandler(std::function<void()> afterEach) {
@@ -29,6 +31,8 @@ public:
 
     // Runs a link handler: a click, a tick or a received block.
     template <typename Handler> void enter(Handler&& handler) {
+        if (!m_link.hasView())
+            return;
         handler();
         if (m_afterEachHandler)
             m_afterEachHandler();

@@ -128,8 +128,8 @@ TMain::TMain(LinkSession& session, PortEnumerator enumeratePorts, QWidget* paren
 }
 
 TMain::~TMain() {
-    m_session.setAfterEachHandler({});
     m_session.shutDown();
+    m_session.detachView();
 }
 
 void TMain::createControls() {
@@ -192,9 +192,9 @@ void TMain::createControls() {
 }
 
 void TMain::arrangeTabOrder() {
-    const QList<QWidget*> order{cbPorts,    btnOpen,   cbDevices,    btnSearchGPIB,
-                                Memo,       btnRefresh, btnRead,     chkQuickRead,
-                                btnIs2955,  btnSaveBin, btnSaveHex,  btnSaveCSV};
+    const QList<QWidget*> order{cbPorts,   btnOpen,    cbDevices,  btnSearchGPIB,
+                                Memo,      btnRefresh, btnRead,    chkQuickRead,
+                                btnIs2955, btnSaveBin, btnSaveHex, btnSaveCSV};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -270,6 +270,8 @@ void TMain::closeEvent(QCloseEvent* event) {
     if (!m_link.busy()) {
         // Eight minutes of reading are not thrown away by one click.
         if (m_link.document().unsaved() && !closeDespiteUnsavedRead(this)) {
+            // A close asked for during a pause is declined with it.
+            m_link.withdrawCloseRequest();
             event->ignore();
             return;
         }

@@ -18,8 +18,10 @@ namespace guitest {
 // time, so a test can let the window sit for seconds in milliseconds.
 class SimulatedWindow {
 public:
-    explicit SimulatedWindow(const sim::SimConfig& config)
-        : adapter(config) {
+    // `onBox` answers the window's message boxes (by default OK).
+    explicit SimulatedWindow(const sim::SimConfig& config, ModalBoxWatcher::Reaction onBox = {})
+        : adapter(config)
+        , boxes(std::move(onBox)) {
         window.setPortText(kDevice);
     }
 

@@ -2,6 +2,11 @@
 // sitting still runs in milliseconds.
 #include "SimulatedWindow.h"
 
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,6 +15,8 @@ namespace {
 constexpr qint64 kStepLimitMs = 10'000;
 // Longer than the 5.5 s the link counts as silence.
 constexpr qint64 kSittingReadyMs = 6500;
+// A few ticks of the time-out timer, well before it gives up.
+constexpr qint64 kTicksAfterRead = 500;
 
 TEST(SimulatedWindow, aReopenAfterSittingReadyWaitsForAnArduinoThatResets) {
     sim::SimConfig config;
@@ -37,6 +44,59 @@ TEST(SimulatedWindow, aReopenAfterSittingReadyWaitsForAnArduinoThatResets) {
     EXPECT_TRUE(sim.boxes.boxes().isEmpty());
     EXPECT_EQ(guitest::control<QPushButton>(sim.window, "btnOpen")->text(),
               QStringLiteral("Close"));
+}
+
+TEST(SimulatedWindow, aCloseDeclinedForAnUnsavedReadLeavesTheWindowAsItWas) {
+    const QString readDone = QStringLiteral("EEPROM readed...");
+    const auto isReadDone = [&readDone](const QString& text) { return text.startsWith(readDone); };
+    guitest::SimulatedWindow* simulated = nullptr;
+    int questions = 0;
+    bool closeWhenRead = true;
+    guitest::SimulatedWindow sim({}, [&](QMessageBox& box) {
+        if (isReadDone(box.text()) && closeWhenRead) {
+            // Closed while the read's last box is up: the read handler has
+            // not returned yet.
+            closeWhenRead = false;
+            simulated->window.close();
+            return;
+        }
+        if (box.standardButtons().testFlag(QMessageBox::No)) {
+            ++questions;
+            box.button(QMessageBox::No)->click();
+            return;
+        }
+        guitest::ModalBoxWatcher::clickOk(box);
+    });
+    simulated = &sim;
+    sim.window.show();
+    guitest::control<QCheckBox>(sim.window, "chkQuickRead")->setChecked(true);
+    const auto readOnce = [&sim] {
+        sim.click("btnOpen");
+        ASSERT_TRUE(
+            sim.runUntil([&] { return sim.state() == LinkState::AdapterReady; }, kStepLimitMs));
+        sim.click("btnSearchGPIB");
+        ASSERT_TRUE(sim.runUntil([&] { return sim.enabled("btnIs2955"); }, kStepLimitMs));
+        sim.click("btnIs2955");
+        ASSERT_TRUE(
+            sim.runUntil([&] { return sim.state() == LinkState::InstrumentReady; }, kStepLimitMs));
+        sim.click("btnRead");
+    };
+    readOnce();
+    ASSERT_TRUE(sim.window.link().document().unsaved());
+    // The question came once, when the read handler returned; No keeps the window.
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(sim.window.isVisible());
+    EXPECT_FALSE(sim.window.link().closeRequested());
+    // The ticks that follow ask nothing more.
+    sim.runUntil([] { return false; }, kTicksAfterRead);
+    EXPECT_EQ(questions, 1);
+    // A read runs whole again, and its box shows.
+    sim.click("btnOpen"); // Close
+    readOnce();
+    EXPECT_TRUE(sim.window.link().document().complete());
+    const QStringList texts = sim.boxes.texts();
+    EXPECT_EQ(std::count_if(texts.cbegin(), texts.cend(), isReadDone), 2);
+    EXPECT_EQ(questions, 1);
 }
 
 } // namespace
