@@ -172,6 +172,7 @@ void ReadSequencer::verifyStep() {
         m_outcome = m_onImage(outcome.image);
         return;
     case verification::VerificationOutcome::Kind::RepliesLate:
+    case verification::VerificationOutcome::Kind::CannotCheck:
     case verification::VerificationOutcome::Kind::NeverAgreed:
         fail(ExitCode::ReadsDisagree, m_verification->describe(outcome));
         return;

@@ -168,12 +168,14 @@ private:
     // After the pass's pauses: until its value has come whole and no other
     // has followed for the quiet time, or for as long as a reply may be late.
     bool awaitValue(std::chrono::nanoseconds readSent);
+    // Tells the view that no value came in time, then gets in step.
+    bool catchUp();
     // Until the adapter has answered a version query, so that whatever it
     // still owed has come before it and is dropped (and kept aside in
     // m_repliesBeforeCatchUp). `commandsBefore` go out first, for answers
     // wanted before the adapter has caught up. False when it did not answer
     // in time.
-    bool catchUp(const QByteArray& commandsBefore = {});
+    bool getInStep(const QByteArray& commandsBefore = {});
     void valueReply(const QByteArray& reply);
     // A quick read: every address as fast as the replies come, then verified.
     // False when it stopped or could not be verified (`notVerified` then says
@@ -183,6 +185,9 @@ private:
     // nothing when it does not answer at all.
     std::optional<bool> adapterReadsByItself();
     std::optional<image::EepromImage> verify(QString& notVerified);
+    // After the last ask has had its reply, nothing more may come: a device
+    // that talks unasked would have its talk taken for replies.
+    bool lineQuietAfterReplies();
     // One quick pass's ask for the address being read; true when its value
     // came and stands.
     bool askQuickly();
@@ -266,6 +271,11 @@ private:
     bool m_quick = false;
     bool m_askWithRead = false;
     bool m_otherReply = false;
+    // A quick read listens for what nobody asked for.
+    bool m_countingUnasked = false;
+    bool m_unaskedReply = false;
+    // The view heard that this address is asked again.
+    bool m_toldAskedAgain = false;
     // The part of the progress bar the passes under way fill.
     int m_progressFrom = 0;
     int m_progressTo = 100;

@@ -14,6 +14,8 @@ public:
         : m_link(link) {}
 
     void checkingReplies(const QList<qint32>& passes) override {
+        // The bar stays where the last pass left it.
+        m_link.setProgressSpan(m_link.m_progressTo, m_link.m_progressTo);
         m_link.m_events->quickPassStarted(QuickPass::CheckingReplies, passes.size());
     }
     void readingAgain(int read, const QList<qint32>& addresses) override {
@@ -42,8 +44,15 @@ bool InstrumentLink::quickRead(QString& notVerified) {
         m_askWithRead = !*byItself;
         setProgressSpan(0, QuickPasses::kHalfWay);
         m_events->quickPassStarted(QuickPass::Reading, image::kImageSize);
-        if (readPasses(verification::VerifyingRead::everyAddress(), m_document.values(), nullptr))
-            verified = verify(notVerified);
+        if (readPasses(verification::VerifyingRead::everyAddress(), m_document.values(), nullptr)) {
+            if (lineQuietAfterReplies())
+                verified = verify(notVerified);
+            else if (readGoesOn())
+                notVerified = QStringLiteral("Replies came that nothing asked for: the device on "
+                                             "the port talks by itself, and its talk cannot be "
+                                             "told from the instrument's values. Nothing was "
+                                             "kept.");
+        }
     } else {
         // An adapter that does not answer even its version has gone.
         m_readStalled = true;
@@ -60,7 +69,7 @@ std::optional<bool> InstrumentLink::adapterReadsByItself() {
     // The stock firmware answers "++auto" with its setting, which "++auto 1"
     // made 1: it reads after each instrument command. The adapter this
     // program was first written for answers nothing and waits for "++read".
-    if (!catchUp(kAutoReadQuery))
+    if (!getInStep(kAutoReadQuery))
         return std::nullopt;
     for (const QByteArray& reply : m_repliesBeforeCatchUp) {
         if (const std::optional<qint32> setting = TryParseInteger(reply))
@@ -92,8 +101,10 @@ bool InstrumentLink::askQuickly() {
     m_framer.clear();
     m_valueWithoutLineEnd = false;
     m_otherReply = false;
-    if (m_askingAgain)
+    if (m_askingAgain && !m_toldAskedAgain) {
         m_events->askedAgain(m_vars.readAddress);
+        m_toldAskedAgain = true;
+    }
     // One command, or two at once where the adapter reads only when told:
     // nothing paces the asks but the replies.
     QByteArray ask = "PE" + QByteArray::number(m_vars.readAddress) + "\r\n";
@@ -117,6 +128,20 @@ bool InstrumentLink::askQuickly() {
     if (!m_valueWithoutLineEnd)
         return true;
     return catchUp() && !m_moreBeforeCatchUp;
+}
+
+bool InstrumentLink::lineQuietAfterReplies() {
+    // Longer than an adapter takes to answer, and than the quiet time that
+    // tells a reply's end.
+    constexpr std::chrono::milliseconds kListening = 2 * kQuietLine;
+    m_framer.clear();
+    m_countingUnasked = true;
+    m_unaskedReply = false;
+    listenUntil([this] { return m_unaskedReply; }, now() + kListening);
+    m_countingUnasked = false;
+    const bool quiet = !m_unaskedReply && !m_framer.lineUnderWay();
+    m_framer.clear();
+    return quiet;
 }
 
 void InstrumentLink::setProgressSpan(int from, int to) {

@@ -53,10 +53,13 @@ void InstrumentLink::btnReadClick() {
         m_vars.linkState = LinkState::InstrumentReady;
         for (LinkButton button : {LinkButton::Open, LinkButton::Read})
             m_controls->setButtonEnabled(button, true);
-        if (m_readStalled)
+        if (m_readStalled) {
             readStalled();
-        else
+        } else {
+            // Nothing of a read that could not be verified stands.
+            m_controls->setProgress(0);
             m_events->failed({LinkFailure::Kind::NotVerified, notVerified, {}, {}, false});
+        }
         boxNamesTheInstrument();
     }
 }
@@ -110,9 +113,12 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
     // early must not move this read past an address that got nothing.
     m_vars.valueReceived = false;
     m_vars.readAddress = addresses.isEmpty() ? image::kEndAddress : addresses.first();
-    m_adapterBehind = false;
     m_askingAgain = false;
+    m_toldAskedAgain = false;
     m_readStalled = false;
+    // A quick run of passes starts in step with the adapter: a reply that
+    // came twice in the run before cannot be taken for its first address.
+    m_adapterBehind = m_quick && !getInStep();
     std::chrono::nanoseconds lastProgress = now();
     quint32 passStart = m_runtime.tickCount();
 
@@ -131,8 +137,9 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
         // The address is asked only once nothing it was asked before can come.
         // The catch-up is a wait of its own: the pass's deadline, which tells
         // a thread held up, starts after it.
+        // A quick read tells once that it asks again, not at each catch-up.
         if (m_adapterBehind) {
-            if (!catchUp())
+            if (!(m_quick ? getInStep() : catchUp()))
                 continue;
             passStart = m_runtime.tickCount();
         }
@@ -142,6 +149,7 @@ bool InstrumentLink::readPasses(const QList<qint32>& addresses, image::EepromIma
             continue;
         }
         m_askingAgain = false;
+        m_toldAskedAgain = false;
         const qint32 index = m_vars.readAddress - image::kFirstAddress;
         if (passValues)
             passValues->append((*m_readTarget)[static_cast<std::size_t>(index)]);
@@ -204,9 +212,12 @@ bool InstrumentLink::awaitValue(std::chrono::nanoseconds readSent) {
     return settled();
 }
 
-bool InstrumentLink::catchUp(const QByteArray& commandsBefore) {
-    if (commandsBefore.isEmpty())
-        m_events->adapterCatchingUp(m_vars.readAddress);
+bool InstrumentLink::catchUp() {
+    m_events->adapterCatchingUp(m_vars.readAddress);
+    return getInStep();
+}
+
+bool InstrumentLink::getInStep(const QByteArray& commandsBefore) {
     m_framer.clear();
     m_catchingUp = true;
     m_caughtUp = false;
@@ -239,6 +250,10 @@ void InstrumentLink::valueReply(const QByteArray& reply) {
     // The adapter answers in order: its version comes after all it owed. Its
     // answer line with anything glued to it, or any other line before it,
     // means that something more came.
+    if (m_countingUnasked) {
+        m_unaskedReply = m_unaskedReply || !reply.isEmpty();
+        return;
+    }
     if (m_catchingUp) {
         if (m_caughtUp)
             return;

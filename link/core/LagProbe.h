@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace verification {
@@ -29,6 +30,29 @@ public:
     static bool repliesKeepToTheirAddresses(const QList<qint32>& passes,
                                             const QList<qint32>& values,
                                             const image::EepromImage& firstRead);
+
+    // Where the first read was all alike, later reads may show a value that
+    // differs: pairs of an address that gave another value than the most
+    // common one, and the nearest that only ever gave the common one. Their
+    // true values are not known, so the passes are judged by their pattern.
+    struct Pair {
+        qint32 first;
+        qint32 second;
+    };
+    // Every value an address gave so far, oldest first.
+    using ValuesSeen = std::function<const QList<qint32>&(qint32 address)>;
+    static QList<Pair> pairsOfValuesSeen(const ValuesSeen& valuesOf, int most);
+    static bool everyValueAlike(const ValuesSeen& valuesOf);
+    // The first asked three times, the second three times, the first three
+    // times again.
+    static QList<qint32> pairPasses(const Pair& pair);
+    enum class Verdict { InStep, Late, CannotTell };
+    // In step: each run of three gave one value, the first and last runs the
+    // same, each a value its address gave before, and the two different.
+    // Cannot tell: every pass gave the same value (the two hold the same).
+    // Late: any other pattern.
+    static Verdict judgePair(const QList<qint32>& values, const QList<qint32>& firstSeen,
+                             const QList<qint32>& secondSeen);
 };
 
 } // namespace verification

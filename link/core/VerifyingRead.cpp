@@ -48,6 +48,10 @@ QString VerifyingRead::describe(const VerificationOutcome& outcome) const {
                              .arg(valuesText(m_agreement.valuesOf(address))));
         return lines.join(QLatin1Char('\n'));
     }
+    case VerificationOutcome::Kind::CannotCheck:
+        return QStringLiteral("The replies could not be checked: the addresses gave nearly all "
+                              "the same value, and no pair of them told whether each reply keeps "
+                              "to the address asked. Nothing was saved.");
     case VerificationOutcome::Kind::Verified:
     case VerificationOutcome::Kind::Stopped:
         break;
@@ -81,25 +85,84 @@ VerifyingRead::VerifyingRead(const image::EepromImage& firstRead, const QList<qi
     , m_agreement(firstRead, inQuestion)
     , m_checkReplies(checkReplies) {}
 
-VerificationOutcome VerifyingRead::run(const ReadEach& readEach, VerificationObserver& observer) {
+std::optional<VerificationOutcome>
+VerifyingRead::checkAgainstFirstRead(const ReadEach& readEach, VerificationObserver& observer) {
+    const std::optional<QList<qint32>> passes = LagProbe::addressesToAsk(m_firstRead);
+    if (!passes)
+        return std::nullopt;
+    observer.checkingReplies(*passes);
+    const std::optional<QList<qint32>> values = readEach(*passes);
     VerificationOutcome outcome;
-    if (m_checkReplies) {
-        if (const std::optional<QList<qint32>> passes = LagProbe::addressesToAsk(m_firstRead)) {
-            observer.checkingReplies(*passes);
-            const std::optional<QList<qint32>> values = readEach(*passes);
-            if (!values)
-                return outcome;
-            if (!LagProbe::repliesKeepToTheirAddresses(*passes, *values, m_firstRead)) {
-                outcome.kind = VerificationOutcome::Kind::RepliesLate;
-                outcome.checkPasses = *passes;
-                outcome.checkValues = *values;
-                return outcome;
-            }
+    if (!values)
+        return outcome;
+    if (LagProbe::repliesKeepToTheirAddresses(*passes, *values, m_firstRead)) {
+        m_checkReplies = false;
+        return std::nullopt;
+    }
+    outcome.kind = VerificationOutcome::Kind::RepliesLate;
+    outcome.checkPasses = *passes;
+    outcome.checkValues = *values;
+    return outcome;
+}
+
+std::optional<VerificationOutcome>
+VerifyingRead::checkOnValuesSeen(bool atTheEnd, const ReadEach& readEach,
+                                 VerificationObserver& observer) {
+    // Each pair costs a few passes; a bench whose pairs all keep telling
+    // nothing is not worth more.
+    constexpr int kMostPairs = 4;
+    const LagProbe::ValuesSeen valuesSeen = [this](qint32 address) -> const QList<qint32>& {
+        return m_agreement.valuesOf(address);
+    };
+    const QList<LagProbe::Pair> pairs = LagProbe::pairsOfValuesSeen(valuesSeen, kMostPairs);
+    // No late reply changes an image whose every read gave one value.
+    if (pairs.isEmpty() && (!atTheEnd || LagProbe::everyValueAlike(valuesSeen)))
+        return std::nullopt;
+    VerificationOutcome outcome;
+    for (const LagProbe::Pair& pair : pairs) {
+        const QList<qint32> passes = LagProbe::pairPasses(pair);
+        observer.checkingReplies(passes);
+        const std::optional<QList<qint32>> values = readEach(passes);
+        if (!values)
+            return outcome;
+        switch (LagProbe::judgePair(*values, valuesSeen(pair.first), valuesSeen(pair.second))) {
+        case LagProbe::Verdict::InStep:
+            m_checkReplies = false;
+            return std::nullopt;
+        case LagProbe::Verdict::Late:
+            outcome.kind = VerificationOutcome::Kind::RepliesLate;
+            outcome.checkPasses = passes;
+            outcome.checkValues = *values;
+            return outcome;
+        case LagProbe::Verdict::CannotTell:
+            break;
         }
     }
+    if (!atTheEnd)
+        return std::nullopt;
+    return cannotCheck();
+}
+
+VerificationOutcome VerifyingRead::cannotCheck() {
+    VerificationOutcome outcome;
+    outcome.kind = VerificationOutcome::Kind::CannotCheck;
+    return outcome;
+}
+
+VerificationOutcome VerifyingRead::run(const ReadEach& readEach, VerificationObserver& observer) {
+    VerificationOutcome outcome;
     for (int read = 2;; ++read) {
         QList<qint32> addresses = m_agreement.unsettled();
         outcome.reads = read - 1;
+        if (m_checkReplies) {
+            std::optional<VerificationOutcome> failed =
+                read == 2 ? checkAgainstFirstRead(readEach, observer)
+                          : checkOnValuesSeen(addresses.isEmpty(), readEach, observer);
+            if (failed) {
+                failed->reads = outcome.reads;
+                return *failed;
+            }
+        }
         if (addresses.isEmpty()) {
             outcome.kind = VerificationOutcome::Kind::Verified;
             outcome.image = m_agreement.image();

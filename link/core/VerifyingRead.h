@@ -30,6 +30,9 @@ struct VerificationOutcome {
         RepliesLate,
         // Some address gave a different value at each of the reads.
         NeverAgreed,
+        // The values were too nearly alike for any pair of addresses to tell
+        // whether the replies keep to the addresses asked.
+        CannotCheck,
         // A read could not finish (the port closed, a close asked for, no
         // value for a minute).
         Stopped,
@@ -64,7 +67,10 @@ public:
     using ReadEach = std::function<std::optional<QList<qint32>>(const QList<qint32>&)>;
 
     // `inQuestion` must agree, the others stand by the first read;
-    // `checkReplies` runs the check of the replies first.
+    // `checkReplies` runs the check of the replies first. Where the first
+    // read's values cannot tell a late reply (all alike), the check runs
+    // before each later read, on the newest values, until a pair of
+    // addresses tells.
     VerifyingRead(const image::EepromImage& firstRead, const QList<qint32>& inQuestion,
                   bool checkReplies);
 
@@ -82,8 +88,23 @@ public:
     static QList<qint32> everyAddress();
 
 private:
+    // The check of the replies against the first read: nothing when it
+    // passed or the first read could not tell, else its outcome.
+    std::optional<VerificationOutcome> checkAgainstFirstRead(const ReadEach& readEach,
+                                                             VerificationObserver& observer);
+    // Where the first read could not tell: pairs of addresses that gave
+    // different values in some read are asked until one pair tells. Nothing
+    // when one told the replies keep to their addresses, or every value of
+    // every read was the same (no late reply can change such an image);
+    // else the outcome. `atTheEnd`: no later read remains to tell.
+    std::optional<VerificationOutcome> checkOnValuesSeen(bool atTheEnd, const ReadEach& readEach,
+                                                         VerificationObserver& observer);
+
+    static VerificationOutcome cannotCheck();
+
     image::EepromImage m_firstRead;
     ReadAgreement m_agreement;
+    // The check is still to be made: it has not told yet.
     bool m_checkReplies;
 };
 

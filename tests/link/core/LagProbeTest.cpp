@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -149,6 +150,53 @@ TEST(LagProbe, takesOnlyTheFirstReadsValuesEveryTime) {
     EXPECT_TRUE(LagProbe::repliesKeepToTheirAddresses(asked, {5, 0xFF, 5}, read));
     EXPECT_FALSE(LagProbe::repliesKeepToTheirAddresses(asked, {5, 0xFF, 6}, read));
     EXPECT_FALSE(LagProbe::repliesKeepToTheirAddresses(asked, {5, 0xFF}, read));
+}
+
+// Where the first read was all alike: a pair judged by the pattern of its
+// passes, against what each address gave before.
+TEST(LagProbeOnValuesSeen, judgesAPairByThePatternOfItsPasses) {
+    const QList<qint32> oddSeen{0xFF, 0x00};
+    const QList<qint32> commonSeen{0xFF, 0xFF};
+    const struct {
+        const char* name;
+        QList<qint32> values;
+        LagProbe::Verdict verdict;
+    } cases[] = {
+        {"in step", {0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0}, LagProbe::Verdict::InStep},
+        {"one ask late", {0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0}, LagProbe::Verdict::Late},
+        {"one address late",
+         {0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF},
+         LagProbe::Verdict::Late},
+        {"a value never seen", {7, 7, 7, 0xFF, 0xFF, 0xFF, 7, 7, 7}, LagProbe::Verdict::Late},
+        {"both alike",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         LagProbe::Verdict::CannotTell},
+        {"passes missing", {0, 0, 0, 0xFF}, LagProbe::Verdict::Late},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(LagProbe::judgePair(each.values, oddSeen, commonSeen), each.verdict) << each.name;
+}
+
+TEST(LagProbeOnValuesSeen, pairsEachOddAddressWithTheNearestThatOnlyGaveTheCommonValue) {
+    std::array<QList<qint32>, image::kImageSize> seen;
+    seen.fill({0xFF, 0xFF});
+    const auto valuesOf = [&seen](qint32 address) -> const QList<qint32>& {
+        return seen[static_cast<std::size_t>(address - image::kFirstAddress)];
+    };
+    EXPECT_TRUE(LagProbe::pairsOfValuesSeen(valuesOf, 4).isEmpty());
+    EXPECT_TRUE(LagProbe::everyValueAlike(valuesOf));
+    seen[0x7FF] = {0xFF, 0x00};
+    seen[0x7FE] = {0xFF, 0x12};
+    seen[0x000] = {0x00, 0xFF};
+    const QList<LagProbe::Pair> pairs = LagProbe::pairsOfValuesSeen(valuesOf, 2);
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[0].first, 0xF000);
+    EXPECT_EQ(pairs[0].second, 0xF001);
+    EXPECT_EQ(pairs[1].first, 0xF7FE);
+    EXPECT_EQ(pairs[1].second, 0xF7FD);
+    EXPECT_FALSE(LagProbe::everyValueAlike(valuesOf));
+    EXPECT_EQ(LagProbe::pairPasses(pairs[1]), QList<qint32>({0xF7FE, 0xF7FE, 0xF7FE, 0xF7FD, 0xF7FD,
+                                                             0xF7FD, 0xF7FE, 0xF7FE, 0xF7FE}));
 }
 
 } // namespace
