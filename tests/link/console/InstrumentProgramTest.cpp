@@ -8,12 +8,14 @@
 #include "QtSerialChannel.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -165,6 +167,39 @@ TEST_F(InstrumentProgram, ctrlCMidReadFinishesThePassWritesNothingAndExits130) {
     // The port was given back.
     QtSerialChannel other;
     EXPECT_TRUE(other.open(host->slavePath()));
+}
+
+// The stock firmware's measured timings, an instrument that has nothing more
+// to send when read again: the quick read waits out nothing.
+TEST_F(InstrumentProgram, aQuickReadWritesTheInstrumentsImageVerifiedInEveryForm) {
+    sim::SimConfig config;
+    config.adapterFirmware = sim::AdapterFirmware::Stock053;
+    config.secondRead = sim::SecondRead::Once;
+    startSimulator(config);
+    const QStringList outputs{path("quick.bin"), path("quick.hex"), path("quick.csv")};
+    QStringList arguments{QStringLiteral("read"), QStringLiteral("--quick"),
+                          QStringLiteral("--port"), host->slavePath()};
+    for (const QString& output : outputs)
+        arguments << QStringLiteral("-o") << output;
+    QElapsedTimer took;
+    took.start();
+    ProgramRun run(arguments);
+    ASSERT_EQ(run.exitCode(), code(ExitCode::Success)) << run.err().toStdString();
+    RecordProperty("quickReadMs", static_cast<int>(took.elapsed()));
+    std::printf("read --quick through the stock firmware on a pty: %lld ms\n",
+                static_cast<long long>(took.elapsed()));
+
+    image::EepromImage instrument;
+    for (int i = 0; i < image::kImageSize; ++i)
+        instrument[static_cast<std::size_t>(i)] = static_cast<quint8>(host->image()[i]);
+    for (const QString& output : outputs)
+        EXPECT_EQ(fileBytes(output), consoletest::imageFile(output, instrument))
+            << output.toStdString();
+    EXPECT_TRUE(run.errLines().contains(
+        QStringLiteral("Verified: every address gave the same value twice.")));
+    // Each address asked twice, and the few asks of the check of the replies.
+    EXPECT_GE(host->counters().eepromReads, 2 * image::kImageSize);
+    EXPECT_LT(host->counters().eepromReads, 2 * image::kImageSize + 64);
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "TestWaits.h"
 #include "WindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -236,6 +239,34 @@ TEST_F(RealLink, searchIdentifyAndReadTheFirstAddressesThenClose) {
                               QByteArray::number(image::kFirstAddress + read) + "\r\n")
         << passes.toStdString();
     EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
+TEST_F(RealLink, aQuickReadReadsTheWholeImageVerifiedAndSaysSo) {
+    sim::SimConfig config;
+    config.adapterFirmware = sim::AdapterFirmware::Stock053;
+    config.secondRead = sim::SecondRead::Once;
+    startSimulator(config);
+    ModalBoxWatcher watcher;
+    openToAdapterReady();
+    searchAndIdentify();
+    find<QCheckBox>("chkQuickRead")->setChecked(true);
+    QElapsedTimer took;
+    took.start();
+    click("btnRead");
+    RecordProperty("quickReadMs", static_cast<int>(took.elapsed()));
+    std::printf("the window's quick read through the stock firmware on a pty: %lld ms\n",
+                static_cast<long long>(took.elapsed()));
+
+    ASSERT_TRUE(window->link().document().complete());
+    expectImageRead(image::kImageSize);
+    EXPECT_EQ(watcher.texts(),
+              QStringList{QStringLiteral(
+                  "EEPROM readed... Verified: every address gave the same value twice.")});
+    EXPECT_EQ(find<QProgressBar>("pbLeidos")->value(), 0);
+    for (const char* button : {"btnOpen", "btnRead", "btnSaveBin", "btnSaveHex", "btnSaveCSV"})
+        EXPECT_TRUE(isEnabled(button)) << button;
+    // A line a pass, not one an address.
+    EXPECT_LT(logLines().size(), 64);
 }
 
 TEST_F(RealLink, closingTheWindowDuringAReadStopsItClosesThePortAndLeavesNoBox) {
