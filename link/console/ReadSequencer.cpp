@@ -1,5 +1,6 @@
 #include "ReadSequencer.h"
 
+#include "AdapterReplies.h"
 #include "AddressText.h"
 
 namespace console {
@@ -227,8 +228,7 @@ void ReadSequencer::fail(ExitCode code, const QString& message) {
 }
 
 void ReadSequencer::adapterFound(const QByteArray& answer, qint32) {
-    const qsizetype name = answer.indexOf("AR488 GPIB");
-    m_text.note(QStringLiteral("Adapter: ") + QString::fromLatin1(answer.mid(name).trimmed()));
+    m_text.note(QStringLiteral("Adapter: ") + QString::fromLatin1(adapter::adapterLine(answer)));
 }
 
 void ReadSequencer::deviceAddressed(qint32 address) {

@@ -5,8 +5,17 @@
 
 namespace adapter {
 
+namespace {
+const QByteArray kAdapterName = QByteArrayLiteral("AR488 GPIB");
+} // namespace
+
+QByteArray adapterLine(const QByteArray& answer) {
+    const qsizetype name = answer.indexOf(kAdapterName);
+    return answer.mid(name < 0 ? 0 : name).trimmed();
+}
+
 bool namesAdapter(const QByteArray& text) {
-    return text.contains("AR488 GPIB");
+    return text.contains(kAdapterName);
 }
 
 SearchAnswer searchAnswer(const QByteArray& text) {

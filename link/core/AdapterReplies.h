@@ -11,6 +11,9 @@ namespace adapter {
 
 // The AR488 answers its version query with a line that names it.
 bool namesAdapter(const QByteArray& text);
+// The adapter's answer from its name on, without what came before it on the
+// line (a stray CR, bootloader noise) or the line end.
+QByteArray adapterLine(const QByteArray& answer);
 
 // What the adapter answered to a search.
 enum class SearchAnswer {

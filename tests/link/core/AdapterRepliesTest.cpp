@@ -25,6 +25,20 @@ TEST(AdapterReplies, theVersionAnswerNamesTheAdapterInItsOwnCase) {
         EXPECT_EQ(adapter::namesAdapter(each.text), each.names) << each.text;
 }
 
+TEST(AdapterReplies, theAdapterLineStartsAtItsNameAndEndsBeforeTheLineEnd) {
+    const struct {
+        QByteArray answer;
+        QByteArray line;
+    } cases[] = {
+        {"AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n",
+         "AR488 GPIB controller, ver. 0.53.04, 13/04/2025"},
+        {"\xF0\x80 AR488 GPIB controller, v\r", "AR488 GPIB controller, v"},
+        {"something else\r\n", "something else"},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(adapter::adapterLine(each.answer), each.line) << each.answer.toStdString();
+}
+
 TEST(AdapterReplies, aSearchAnswerIsTakenByTheFirmwaresWords) {
     const struct {
         const char* text;
