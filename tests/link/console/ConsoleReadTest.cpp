@@ -58,40 +58,45 @@ TEST_F(ConsoleRead, saysWhichValuesAreNoBytesAndWhatEachFileMakesOfThem) {
     EXPECT_EQ(static_cast<quint8>(fileBytes(outputs[0])[5]), 300 % 256);
 }
 
-TEST_F(ConsoleRead, keepsTheImageInTheTemporaryFolderWhenNoOutputCouldBeWritten) {
+// Someone takes an output's name a minute into the read, and the folder for
+// temporary files is the test's own.
+class ConsoleReadRescue : public ConsoleRead {
+protected:
+    void SetUp() override {
+        m_before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_before); }
+    ExitCode readWithANameTaken(const QString& taken, const QStringList& others) {
+        rig.at(std::chrono::minutes(1), [taken] { consoletest::makeFile(taken, "someone's"); });
+        return rig.run(readCommand(QStringList{taken} + others));
+    }
+    QStringList kept() const { return QDir(temporary.path()).entryList(QDir::Files); }
+
     QTemporaryDir temporary;
-    const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.path().toLocal8Bit());
     ConsoleRig rig;
+
+private:
+    QByteArray m_before;
+};
+
+TEST_F(ConsoleReadRescue, keepsTheImageInTheTemporaryFolderWhenNoOutputCouldBeWritten) {
     const QString output = path("late.bin");
-    // Someone takes the name while the instrument is read.
-    rig.at(std::chrono::minutes(1), [&output] { consoletest::makeFile(output, "someone's"); });
-    const ExitCode code = rig.run(readCommand({output}));
-    qputenv("TMPDIR", before);
-    EXPECT_EQ(code, ExitCode::FileExists);
+    EXPECT_EQ(readWithANameTaken(output, {}), ExitCode::FileExists);
     EXPECT_EQ(fileBytes(output), QByteArray("someone's"));
-    const QStringList kept = QDir(temporary.path()).entryList(QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(kept.constFirst().startsWith(QStringLiteral("marconi-eeprom-rescue-")));
-    const QString rescue = QDir(temporary.path()).filePath(kept.constFirst());
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_TRUE(kept().constFirst().startsWith(QStringLiteral("marconi-eeprom-rescue-")));
+    const QString rescue = QDir(temporary.path()).filePath(kept().constFirst());
     EXPECT_EQ(fileBytes(rescue), imageFile(rescue, rig.instrumentImage()));
     EXPECT_EQ(rig.streams.errLines().mid(rig.streams.errLines().size() - 2),
               QStringList({output + QStringLiteral(": File already exists. Cannot overwrite."),
                            QStringLiteral("The image read is kept in %1.").arg(rescue)}));
 }
 
-TEST_F(ConsoleRead, keepsNoRescueCopyOnceOneOutputIsSaved) {
-    QTemporaryDir temporary;
-    const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.path().toLocal8Bit());
-    ConsoleRig rig;
-    const QString taken = path("late.bin");
-    rig.at(std::chrono::minutes(1), [&taken] { consoletest::makeFile(taken, "someone's"); });
-    const ExitCode code = rig.run(readCommand({taken, path("fine.csv")}));
-    qputenv("TMPDIR", before);
-    EXPECT_EQ(code, ExitCode::FileExists);
+TEST_F(ConsoleReadRescue, keepsNoRescueCopyOnceOneOutputIsSaved) {
+    EXPECT_EQ(readWithANameTaken(path("late.bin"), {path("fine.csv")}), ExitCode::FileExists);
     EXPECT_EQ(fileBytes(path("fine.csv")), imageFile(path("fine.csv"), rig.instrumentImage()));
-    EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(kept().isEmpty());
 }
 
 TEST_F(ConsoleRead, sendsWhatTheWindowSendsForTheSameSession) {

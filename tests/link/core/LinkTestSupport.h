@@ -77,4 +77,18 @@ protected:
     qsizetype writesBefore = 0;
 };
 
+// Open, search (or the address typed), identify, then the quick read; the
+// simulated time the read took.
+inline qint64 quickReadThroughTheWindowsSteps(LinkRig& rig) {
+    EXPECT_TRUE(rig.openToAdapterReady());
+    if (!rig.searchUntilOver())
+        rig.typeDevices(QString::number(rig.adapter.config().gpibAddress));
+    EXPECT_TRUE(rig.identify());
+    rig.view.chooseQuickRead(true);
+    rig.scheduler.runFor(300);
+    const qint64 clicked = rig.scheduler.now();
+    rig.click(LinkButton::Read);
+    return rig.scheduler.now() - clicked;
+}
+
 } // namespace linktest

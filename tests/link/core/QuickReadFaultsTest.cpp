@@ -44,20 +44,6 @@ QString hexList(const QList<int>& addresses, int most = 12) {
            (addresses.size() > most ? QStringLiteral(" ...") : QString());
 }
 
-// Open, search (or type the address), identify, then a quick read through the
-// window's steps; returns the simulated milliseconds the read took.
-qint64 quickRead(LinkRig& rig) {
-    EXPECT_TRUE(rig.openToAdapterReady());
-    if (!rig.searchUntilOver())
-        rig.typeDevices(QString::number(rig.adapter.config().gpibAddress));
-    EXPECT_TRUE(rig.identify());
-    rig.view.chooseQuickRead(true);
-    rig.scheduler.runFor(300);
-    const qint64 clicked = rig.scheduler.now();
-    rig.click(LinkButton::Read);
-    return rig.scheduler.now() - clicked;
-}
-
 // Calls `event` every millisecond from now on while `alive` holds.
 void everyMillisecond(SimScheduler& scheduler, std::function<bool()> event) {
     const auto tick = std::make_shared<std::function<void()>>();
@@ -192,7 +178,7 @@ TEST_P(ShiftedReplies, neverGiveAVerifiedImageWithAWrongByte) {
     config.image = GetParam().image;
     config.shiftReplies = true;
     LinkRig rig(config);
-    quickRead(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     if (rig.link.document().complete()) {
         const QList<int> wrong = wrongAddresses(rig, config.image);
         EXPECT_TRUE(wrong.isEmpty()) << "verified with " << wrong.size() << " wrong bytes at "
@@ -218,29 +204,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShiftedBench>& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------
-// One reply that comes twice, after the check of the replies: from then on
-// every value is the one asked before.
+// One value that comes twice, half a second into a pass: "255" on top of the
+// replies, before the check of the replies (the first pass) or after it (the
+// backward pass).
+struct ExtraValue {
+    const char* name;
+    const char* passLine;
+    quint32 seed;
+};
 
-class OneReplyTwice : public ::testing::TestWithParam<int> {};
+class OneReplyTwice : public ::testing::TestWithParam<ExtraValue> {};
 
-TEST_P(OneReplyTwice, duringTheBackwardPassNeverGivesAVerifiedImageWithAWrongByte) {
+TEST_P(OneReplyTwice, neverGivesAVerifiedImageWithAWrongByte) {
     sim::SimConfig config;
     config.adapterFirmware = AdapterFirmware::Stock053;
     config.secondRead = SecondRead::Once;
-    config.image = mostlyErased(static_cast<quint32>(GetParam()), 8);
+    config.image = mostlyErased(GetParam().seed, 8);
     LinkRig rig(config);
-    // Half a second into the backward pass the adapter sends one value twice:
-    // "255" comes on top of the replies.
     bool injected = false;
     everyMillisecond(rig.scheduler, [&] {
-        if (rig.view.logLines().contains(
-                QStringLiteral("Quick read: all 2048 addresses again, backwards"))) {
+        if (rig.view.logLines().contains(QLatin1String(GetParam().passLine))) {
             rig.channel.injectAt(rig.scheduler.now() + 500, "255\r\n");
             injected = true;
         }
         return !injected;
     });
-    quickRead(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     ASSERT_TRUE(injected);
     if (rig.link.document().complete()) {
         const QList<int> wrong = wrongAddresses(rig, config.image);
@@ -251,33 +240,17 @@ TEST_P(OneReplyTwice, duringTheBackwardPassNeverGivesAVerifiedImageWithAWrongByt
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, OneReplyTwice, ::testing::Values(1, 2, 3));
+const char* const kFirstPass = "Quick read: all 2048 addresses";
+const char* const kBackwardPass = "Quick read: all 2048 addresses again, backwards";
 
-// The same extra value in the first pass, before the check of the replies.
-TEST(QuickReadFaultsOneReplyTwice, duringTheFirstPassNeverGivesAVerifiedImageWithAWrongByte) {
-    sim::SimConfig config;
-    config.adapterFirmware = AdapterFirmware::Stock053;
-    config.secondRead = SecondRead::Once;
-    config.image = mostlyErased(1, 8);
-    LinkRig rig(config);
-    bool injected = false;
-    everyMillisecond(rig.scheduler, [&] {
-        if (rig.view.logLines().contains(QStringLiteral("Quick read: all 2048 addresses"))) {
-            rig.channel.injectAt(rig.scheduler.now() + 500, "255\r\n");
-            injected = true;
-        }
-        return !injected;
-    });
-    quickRead(rig);
-    ASSERT_TRUE(injected);
-    if (rig.link.document().complete()) {
-        const QList<int> wrong = wrongAddresses(rig, config.image);
-        EXPECT_TRUE(wrong.isEmpty()) << "verified with " << wrong.size() << " wrong bytes at "
-                                     << hexList(wrong).toStdString();
-    } else {
-        EXPECT_EQ(rig.view.boxTexts(Kind::Error).size(), 1);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Passes, OneReplyTwice,
+                         ::testing::Values(ExtraValue{"firstPass", kFirstPass, 1},
+                                           ExtraValue{"backwardPass1", kBackwardPass, 1},
+                                           ExtraValue{"backwardPass2", kBackwardPass, 2},
+                                           ExtraValue{"backwardPass3", kBackwardPass, 3}),
+                         [](const ::testing::TestParamInfo<ExtraValue>& test) {
+                             return test.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // A device that keeps sending the same value, whatever is asked.
@@ -365,7 +338,7 @@ TEST(QuickReadFaultsGarbage, everyReplyGarbledDoesNotFloodTheLog) {
     config.garbageEvery = 1;
     LinkRig rig(config);
     const qsizetype before = rig.view.logLines().size();
-    const qint64 took = quickRead(rig);
+    const qint64 took = linktest::quickReadThroughTheWindowsSteps(rig);
     const qsizetype lines = rig.view.logLines().size() - before;
     // It gives up after a minute without a value.
     EXPECT_LT(took, 70'000);
@@ -385,7 +358,7 @@ TEST(QuickReadFaultsProgress, neverGoesBackDuringAQuickReadThatSucceeds) {
     config.secondRead = SecondRead::Once;
     LinkRig rig(config);
     const qsizetype before = rig.view.progressHistory().size();
-    quickRead(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     ASSERT_EQ(rig.view.boxTexts(Kind::Information), QStringList{kVerifiedEnd});
     QList<int> history = rig.view.progressHistory().mid(before);
     // The read starts at 0 and ends with the bar back at 0.
@@ -400,7 +373,7 @@ TEST(QuickReadFaultsProgress, isBackAtZeroAfterAQuickReadThatCouldNotBeVerified)
     sim::SimConfig config;
     config.shiftReplies = true;
     LinkRig rig(config);
-    quickRead(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     ASSERT_EQ(rig.view.boxTexts(Kind::Error).size(), 1);
     ASSERT_FALSE(rig.link.document().complete());
     EXPECT_EQ(rig.view.progress(), 0);
@@ -430,11 +403,6 @@ TEST(QuickReadFaultsNotAByte, aValueAbove255IsKeptAndToldInTheLog) {
     }
 }
 
-} // namespace
-
-namespace {
-
-// ---------------------------------------------------------------------------
 // ---------------------------------------------------------------------------
 // A flood of noise in the middle of the first pass.
 
@@ -445,7 +413,7 @@ TEST(QuickReadFaultsFlood, aFloodMidReadGivesTheRightImageOrAMessageWithinBounds
     config.floodAfterReads = 700;
     LinkRig rig(config);
     const qsizetype before = rig.view.logLines().size();
-    const qint64 took = quickRead(rig);
+    const qint64 took = linktest::quickReadThroughTheWindowsSteps(rig);
     if (rig.link.document().complete()) {
         const QList<int> wrong = wrongAddresses(rig, config.image);
         EXPECT_TRUE(wrong.isEmpty()) << hexList(wrong).toStdString();
@@ -548,7 +516,7 @@ TEST(QuickReadFaultsPacedWire, isTheSameAfterAQuickRead) {
     ASSERT_TRUE(fresh.link.document().complete());
 
     LinkRig after(config);
-    quickRead(after);
+    linktest::quickReadThroughTheWindowsSteps(after);
     ASSERT_TRUE(after.link.document().complete());
     // A completed read leaves the link idle: the port is closed and opened
     // again, the instrument found and identified again.

@@ -24,20 +24,6 @@ void expectTheInstrumentsImage(const LinkRig& rig) {
             << "address " << std::hex << image::kFirstAddress + i;
 }
 
-// Open, search (or the address typed), identify, then the quick read; the
-// simulated time the read took.
-qint64 quickReadThroughTheWindowsSteps(LinkRig& rig) {
-    EXPECT_TRUE(rig.openToAdapterReady());
-    if (!rig.searchUntilOver())
-        rig.typeDevices(QString::number(rig.adapter.config().gpibAddress));
-    EXPECT_TRUE(rig.identify());
-    rig.view.chooseQuickRead(true);
-    rig.scheduler.runFor(300);
-    const qint64 clicked = rig.scheduler.now();
-    rig.click(LinkButton::Read);
-    return rig.scheduler.now() - clicked;
-}
-
 struct QuickBench {
     const char* name;
     AdapterFirmware firmware;
@@ -57,7 +43,7 @@ TEST_P(QuickRead, givesTheInstrumentsImageVerified) {
     if (bench.fault)
         bench.fault(config);
     LinkRig rig(config);
-    const qint64 took = quickReadThroughTheWindowsSteps(rig);
+    const qint64 took = linktest::quickReadThroughTheWindowsSteps(rig);
     EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList());
     EXPECT_EQ(rig.view.boxTexts(Kind::Information), QStringList{kVerifiedEnd});
     EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
@@ -116,7 +102,7 @@ TEST(QuickReadFaults, aBenchWhoseRepliesAllComeOneAddressLateIsNotVerifiedAndNot
     sim::SimConfig config;
     config.shiftReplies = true;
     LinkRig rig(config);
-    quickReadThroughTheWindowsSteps(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     const QStringList errors = rig.view.boxTexts(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith(
@@ -162,7 +148,7 @@ TEST(QuickReadLog, tellsEachPassAndEachAddressAskedAgainNotEveryReply) {
     config.dropEvery = 500;
     LinkRig rig(config);
     const qsizetype before = rig.view.logLines().size();
-    quickReadThroughTheWindowsSteps(rig);
+    linktest::quickReadThroughTheWindowsSteps(rig);
     const QStringList log = rig.view.logLines().mid(before);
     EXPECT_LT(log.size(), 80) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Quick read: all 2048 addresses")));
