@@ -169,8 +169,17 @@ OutputWrite writeOutputFiles(ConsoleText& text, const QList<OutputFile>& files,
 }
 
 void keepRescueCopy(ConsoleText& text, const image::EepromImage& eepromImage) {
+    // Qt gives no folder at all for a TMPDIR that is not there: the copy
+    // would land in the working folder.
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty() || !QFileInfo(temporary).isDir()) {
+        text.note(QStringLiteral("The image read could not be kept: the folder for temporary files "
+                                 "(TMPDIR=%1) is not there.")
+                      .arg(qEnvironmentVariable("TMPDIR")));
+        return;
+    }
     const QString stem =
-        QDir(QDir::tempPath())
+        QDir(QFileInfo(temporary).absoluteFilePath())
             .filePath(QStringLiteral("marconi-eeprom-rescue-") +
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     // Another rescue in the same second takes the next number.

@@ -93,6 +93,21 @@ TEST_F(ConsoleReadRescue, keepsTheImageInTheTemporaryFolderWhenNoOutputCouldBeWr
                            QStringLiteral("The image read is kept in %1.").arg(rescue)}));
 }
 
+TEST_F(ConsoleReadRescue, saysSoWhenTheFolderForTemporaryFilesIsNotThere) {
+    const QString missing = temporary.filePath(QStringLiteral("gone"));
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(temporary.path());
+    const ExitCode code = readWithANameTaken(path("late.bin"), {});
+    QDir::setCurrent(workingFolder);
+    EXPECT_EQ(code, ExitCode::FileExists);
+    EXPECT_TRUE(kept().isEmpty());
+    EXPECT_EQ(rig.streams.errLines().last(),
+              QStringLiteral("The image read could not be kept: the folder for temporary files "
+                             "(TMPDIR=%1) is not there.")
+                  .arg(missing));
+}
+
 TEST_F(ConsoleReadRescue, keepsNoRescueCopyOnceOneOutputIsSaved) {
     EXPECT_EQ(readWithANameTaken(path("late.bin"), {path("fine.csv")}), ExitCode::FileExists);
     EXPECT_EQ(fileBytes(path("fine.csv")), imageFile(path("fine.csv"), rig.instrumentImage()));
