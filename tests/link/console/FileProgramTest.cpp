@@ -200,6 +200,12 @@ TEST_F(FilePrograms, aFileSystemThatTakesPartOfEachWriteStillGetsWholeFiles) {
     const QString source = saved(QStringLiteral("source.csv"), byteImage());
     QProcessEnvironment shortWrites;
     shortWrites.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SHORT_WRITES_PATH));
+    // A sanitizer build wants its runtime first; the shim only passes writes on.
+    QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty())
+        sanitizer += QLatin1Char(':');
+    shortWrites.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + QStringLiteral("verify_asan_link_order=0"));
     for (const char* to : kExtensions) {
         const QString target = path(QStringLiteral("short.%1").arg(QLatin1String(to)));
         ProgramRun run({QStringLiteral("convert"), source, target}, nullptr, shortWrites);
