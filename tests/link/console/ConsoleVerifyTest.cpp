@@ -3,9 +3,12 @@
 #include "ConsoleFiles.h"
 #include "ConsoleRig.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -159,36 +162,39 @@ TEST_F(ConsoleVerify, findsAFileOfEachFormEqualToTheInstrument) {
     }
 }
 
-TEST_F(ConsoleVerify, aBenchWhoseRepliesAllComeOneAddressLateIsNeverVerified) {
+// read --verify against a bench whose every reply is the value of the
+// address asked before: it must end with ReadsDisagree and write nothing.
+std::unique_ptr<ConsoleRig> verifyOnAShiftingBench(const QString& output,
+                                                   const QByteArray& eeprom = {}) {
     sim::SimConfig shifting;
     shifting.shiftReplies = true;
-    ConsoleRig shifted(shifting);
-    const QString output = path("image.bin");
-    EXPECT_EQ(shifted.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
-                                    QStringLiteral("-o"), output})),
-              ExitCode::ReadsDisagree);
+    if (!eeprom.isEmpty())
+        shifting.image = eeprom;
+    auto shifted = std::make_unique<ConsoleRig>(shifting);
+    EXPECT_EQ(
+        shifted->run({QStringLiteral("read"), QStringLiteral("--port"), ConsoleRig::devicePath(),
+                      QStringLiteral("--verify"), QStringLiteral("-o"), output}),
+        ExitCode::ReadsDisagree);
     EXPECT_FALSE(QFile::exists(output));
-    for (const QString& line : shifted.streams.errLines())
+    return shifted;
+}
+
+TEST_F(ConsoleVerify, aBenchWhoseRepliesAllComeOneAddressLateIsNeverVerified) {
+    const std::unique_ptr<ConsoleRig> shifted = verifyOnAShiftingBench(path("image.bin"));
+    for (const QString& line : shifted->streams.errLines())
         EXPECT_FALSE(line.startsWith(QStringLiteral("Verified"))) << line.toStdString();
 }
 
 TEST_F(ConsoleVerify,
        aShiftingBenchWithAnErasedEepromIsCaughtByItsRepliesNotKeepingToTheirAddresses) {
-    sim::SimConfig shifting;
-    shifting.shiftReplies = true;
     // Erased but for lone bytes: reads in any order agree on 0xFF beside them.
-    shifting.image = QByteArray(image::kImageSize, '\xFF');
+    QByteArray eeprom(image::kImageSize, '\xFF');
     for (int k = 0; k < 32; ++k)
-        shifting.image[16 + 64 * k] = static_cast<char>(k + 1);
-    ConsoleRig shifted(shifting);
-    const QString output = path("image.bin");
-    EXPECT_EQ(shifted.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
-                                    QStringLiteral("-o"), output})),
-              ExitCode::ReadsDisagree);
-    EXPECT_FALSE(QFile::exists(output));
-    EXPECT_TRUE(shifted.streams.errLines().last().startsWith(
+        eeprom[16 + 64 * k] = static_cast<char>(k + 1);
+    const std::unique_ptr<ConsoleRig> shifted = verifyOnAShiftingBench(path("image.bin"), eeprom);
+    EXPECT_TRUE(shifted->streams.errLines().last().startsWith(
         QStringLiteral("The replies do not keep to the addresses asked: ")))
-        << shifted.streams.errLines().last().toStdString();
+        << shifted->streams.errLines().last().toStdString();
 }
 
 TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt) {

@@ -206,9 +206,9 @@ TEST_F(ControlTable, tabMovesThroughTheControlsInTheirTabOrderAndSkipsTheProgres
         widget = widget->nextInFocusChain();
     } while (widget != first);
 
-    const QStringList expected{"cbPorts",    "btnOpen",    "cbDevices",    "btnSearchGPIB",
-                               "Memo",       "btnRefresh", "btnRead",      "chkQuickRead",
-                               "btnIs2955",  "btnSaveBin", "btnSaveHex",   "btnSaveCSV"};
+    const QStringList expected{"cbPorts",   "btnOpen",    "cbDevices",  "btnSearchGPIB",
+                               "Memo",      "btnRefresh", "btnRead",    "chkQuickRead",
+                               "btnIs2955", "btnSaveBin", "btnSaveHex", "btnSaveCSV"};
     EXPECT_EQ(order, expected);
 }
 
