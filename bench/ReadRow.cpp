@@ -1,6 +1,7 @@
 #include "ReadRow.h"
 
-#include "InstrumentLink.h"
+#include "EepromImage.h"
+#include "PacedPass.h"
 #include "Statistics.h"
 
 #include <QThread>
@@ -15,7 +16,7 @@ namespace {
 constexpr int kAddressCount = image::kImageSize;
 // The floor of a read: every pass pauses 50 ms and then 200 ms.
 constexpr std::chrono::milliseconds kPassFloor =
-    InstrumentLink::kReadCommandPause + InstrumentLink::kReadReplyPause;
+    PacedPass::kReadCommandPause + PacedPass::kReadReplyPause;
 constexpr double kFloorMs = static_cast<double>(kAddressCount * kPassFloor.count());
 
 // The targets a read is held to.

@@ -3,6 +3,7 @@
 #include "BoxCatcher.h"
 #include "Failure.h"
 #include "InstrumentLink.h"
+#include "PacedPass.h"
 #include "LinkSession.h"
 #include "MachineUsage.h"
 #include "PortName.h"
@@ -31,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 // The pauses whose overshoot is measured: those the link makes.
 constexpr std::chrono::milliseconds kPacedWaits[] = {
-    InstrumentLink::kOpenSettle, InstrumentLink::kCommandSpacing, InstrumentLink::kReadCommandPause,
-    InstrumentLink::kReadReplyPause};
+    InstrumentLink::kOpenSettle, InstrumentLink::kCommandSpacing, PacedPass::kReadCommandPause,
+    PacedPass::kReadReplyPause};
 
 // Bounds for the steps; a step that needs longer has failed. The handshake
 // may wait for a bootloader; the read is 2048 passes of a little over 250 ms.

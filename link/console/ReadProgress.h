@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConsoleText.h"
-#include "InstrumentLink.h"
+#include "PacedPass.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ class ReadProgress {
 public:
     // Every pass pauses this long: what the time left is counted in.
     static constexpr std::chrono::milliseconds kPassTime =
-        InstrumentLink::kReadCommandPause + InstrumentLink::kReadReplyPause;
+        PacedPass::kReadCommandPause + PacedPass::kReadReplyPause;
     static constexpr int kPlainStepPercent = 5;
 
     explicit ReadProgress(ConsoleText& text)

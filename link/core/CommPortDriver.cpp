@@ -33,6 +33,7 @@ bool CommPortDriver::SendString(const QByteArray& text) {
 }
 
 void CommPortDriver::deliverOnArrival(bool on) {
+    m_deliverOnArrival = on;
     if (on)
         m_channel.setOnBytesArrived([this] { poll(); });
     else

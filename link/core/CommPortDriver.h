@@ -43,6 +43,7 @@ public:
     // While on, bytes are handed to the handler as soon as they arrive, not
     // only at the polls: a read that only the replies pace needs them at once.
     void deliverOnArrival(bool on);
+    bool deliversOnArrival() const { return m_deliverOnArrival; }
 
     // Hands everything waiting, at most kMaxBlockSize bytes, to the handler as
     // one block. Never re-enters the handler: a poll that falls due while it
@@ -55,4 +56,5 @@ private:
     ReceiveHandler m_onReceiveData;
     QString m_portName;
     bool m_delivering = false;
+    bool m_deliverOnArrival = false;
 };

@@ -1,6 +1,5 @@
 #include "InstrumentLink.h"
 
-#include "AdapterReplies.h"
 #include "WaitPumping.h"
 
 namespace {
@@ -42,10 +41,6 @@ void InstrumentLink::FormCreate() {
     m_document.values().fill(image::kStartupValue);
 }
 
-void InstrumentLink::requestClose() {
-    m_closeRequested = true;
-}
-
 void InstrumentLink::btnOpenClick() {
     HandlerScope scope(*this);
     m_vars.linkState = LinkState::Idle;
@@ -80,14 +75,13 @@ void InstrumentLink::btnOpenClick() {
     m_vars.linkState = LinkState::AwaitingAdapter;
     // The silence is counted from the Open, whatever was counted before it.
     m_vars.timeoutTicks = 0;
-    m_framer.clear();
-    m_versionRetries = 0;
-    // An adapter reset by the open has forgotten every setting.
-    m_addressedDevice = 0;
-    m_addressingLost = false;
-    m_readTimeoutLost = false;
-    m_searchPending = false;
-    m_listPending = false;
+    m_line.forget();
+    m_versionQueries = {};
+    // An adapter reset by the open has forgotten every setting, and the one
+    // that answers may be another.
+    m_adapter = {};
+    m_dialect = {};
+    m_search = Search::None;
     m_controls->setOpenCaption(kCloseCaption);
     m_events->portOpened(port);
     WaitPumping(kOpenSettle);
@@ -99,23 +93,23 @@ void InstrumentLink::btnOpenClick() {
 }
 
 void InstrumentLink::sendVersionQuery() {
-    m_lineSinceQuery = false;
+    m_versionQueries.lineSinceQuery = false;
     send(kVersionQuery);
 }
 
 void InstrumentLink::cpDrvReceiveData(const char* data, quint32 size) {
     HandlerScope scope(*this);
     const QByteArray block(data, static_cast<qsizetype>(size));
-    // A quick read tells its passes, not the thousands of replies.
-    if (!m_quick)
+    // A read that only its replies pace tells its passes, not the thousands
+    // of blocks.
+    if (!m_cpDrv.deliversOnArrival())
         m_events->blockReceived(block);
     m_vars.timeoutTicks = 0;
-    m_lastBlockTime = now();
-    for (const QByteArray& reply : m_framer.take(block))
-        takeReply(reply);
+    for (const QByteArray& reply : m_line.take(block, m_runtime.monotonicTime()))
+        takeReply(reply, ReplyListener::Ending::LineEnd);
 }
 
-void InstrumentLink::takeReply(const QByteArray& reply) {
+void InstrumentLink::takeReply(const QByteArray& reply, ReplyListener::Ending ending) {
     // Each reply goes to the branch of the state it finds; a branch that
     // changes the state leaves the replies after it to the new one.
     switch (m_vars.linkState) {
@@ -126,10 +120,13 @@ void InstrumentLink::takeReply(const QByteArray& reply) {
         addressReply(reply);
         break;
     case LinkState::AwaitingAdapter:
-        handshake(reply);
+        handshake(reply, ending);
         break;
     case LinkState::ReadingEeprom:
-        valueReply(reply);
+        if (m_listener)
+            m_listener->takeReply(reply, ending);
+        else
+            storeLateValue(reply);
         break;
     case LinkState::Idle:
     case LinkState::AdapterFound:
@@ -139,37 +136,39 @@ void InstrumentLink::takeReply(const QByteArray& reply) {
 }
 
 void InstrumentLink::takeQuietLine(std::chrono::milliseconds quiet) {
-    if (m_framer.lineUnderWay() && now() - m_lastBlockTime > quiet) {
-        if (const std::optional<QByteArray> reply = m_framer.endLine()) {
-            m_takingUnendedLine = true;
-            takeReply(*reply);
-            m_takingUnendedLine = false;
-        }
-    }
+    if (const std::optional<QByteArray> reply = m_line.quietLine(m_runtime.monotonicTime(), quiet))
+        takeReply(*reply, ReplyListener::Ending::Quiet);
 }
 
-void InstrumentLink::handshake(const QByteArray& reply) {
+ReplyListener* InstrumentLink::listenWith(ReplyListener* listener) {
+    return std::exchange(m_listener, listener);
+}
+
+void InstrumentLink::handshake(const QByteArray& reply, ReplyListener::Ending ending) {
     // Only a line with its end counts as an answer: not a stray byte.
-    m_lineSinceQuery = m_lineSinceQuery || (!reply.isEmpty() && !m_takingUnendedLine);
-    if (!adapter::namesAdapter(reply))
+    m_versionQueries.lineSinceQuery =
+        m_versionQueries.lineSinceQuery ||
+        (!reply.isEmpty() && ending == ReplyListener::Ending::LineEnd);
+    const std::optional<AdapterDialect> dialect = AdapterDialect::fromVersionAnswer(reply);
+    if (!dialect)
         return;
-    m_adapterAnswer = reply;
+    m_dialect = *dialect;
     m_vars.linkState = LinkState::AdapterFound;
     m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
     m_timeOut.stop();
     m_events->adapterFound(reply, m_vars.gpibAddress);
-    send(QByteArrayLiteral("++eor 2\r\n"));
-    WaitPumping(kCommandSpacing);
-    send(QByteArrayLiteral("++auto 1\r\n"));
-    WaitPumping(kCommandSpacing);
-    setAdapterReadTimeout();
+    for (const QByteArray& command : m_dialect.setUp()) {
+        send(command);
+        WaitPumping(kCommandSpacing);
+    }
+    m_adapter.readTimeoutSet = true;
     m_vars.linkState = LinkState::AdapterReady;
 }
 
 void InstrumentLink::setAdapterReadTimeout() {
-    m_readTimeoutLost = false;
-    send("++read_tmo_ms " + QByteArray::number(qint64{kAdapterReadTimeout.count()}) + "\r\n");
+    m_adapter.readTimeoutSet = true;
+    send(m_dialect.readTimeoutCommand());
     WaitPumping(kCommandSpacing);
 }
 
@@ -198,8 +197,7 @@ void InstrumentLink::TimeOutTimer() {
     }
     // The port stays open and the state as it is: a late address still counts.
     if (m_vars.linkState == LinkState::AdapterReady && timedOut) {
-        m_searchPending = false;
-        m_listPending = false;
+        m_search = Search::None;
         timeOutWith(
             LinkFailure::Kind::NoGpibDevice,
             QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
@@ -215,9 +213,9 @@ void InstrumentLink::TimeOutTimer() {
     // else must not be kept talking past the time-out, but a stray byte of a
     // board resetting is no answer.
     if (m_vars.linkState == LinkState::AwaitingAdapter && m_cpDrv.Connected() &&
-        !m_lineSinceQuery && m_versionRetries < kMaxVersionRetries &&
+        !m_versionQueries.lineSinceQuery && m_versionQueries.retries < kMaxVersionRetries &&
         m_vars.timeoutTicks % kVersionRetryTicks == 0) {
-        ++m_versionRetries;
+        ++m_versionQueries.retries;
         sendVersionQuery();
     }
 }
@@ -238,6 +236,6 @@ void InstrumentLink::WaitPumping(std::chrono::milliseconds ms) {
     ::WaitPumping(m_runtime, static_cast<qint32>(ms.count()));
 }
 
-void InstrumentLink::send(const QByteArray& text) {
-    m_cpDrv.SendString(text);
+void InstrumentLink::send(const QByteArray& bytes) {
+    m_cpDrv.SendString(bytes);
 }

@@ -1,58 +1,59 @@
 // Finding the instrument on the GPIB bus and confirming it by its firmware.
 #include "InstrumentLink.h"
 
-#include "AdapterReplies.h"
 #include "GpibAddress.h"
 #include "TryParseInteger.h"
 
 namespace {
 
-QByteArray addressCommand(qint32 address) {
-    return "++addr " + QByteArray::number(address) + "\r\n";
+QByteArray addressCommand(qint32 device) {
+    return "++addr " + QByteArray::number(device) + "\r\n";
 }
 } // namespace
 
 void InstrumentLink::btnSearchGPIBClick() {
     if (m_vars.linkState != LinkState::AdapterReady)
         return;
-    m_framer.clear();
-    send(QByteArrayLiteral("++fndl\r\n"));
-    m_searchPending = true;
-    m_listPending = false;
+    m_line.forget();
+    send(m_dialect.searchCommand());
+    m_search = Search::Asked;
     m_events->searchStarted();
     armTimeOut();
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
 }
 
 void InstrumentLink::addressReply(const QByteArray& reply) {
-    const adapter::SearchAnswer answer = adapter::searchAnswer(reply);
-    if (answer == adapter::SearchAnswer::TransmitFailed) {
+    const AdapterDialect::SearchStep step = m_dialect.searchStep(reply);
+    if (step == AdapterDialect::SearchStep::NoDevice) {
         m_vars.deviceReady = false;
         // Stock firmware says so when nobody at all answers its search.
-        if (m_listPending)
+        if (m_search == Search::Listing)
             noListenersFound();
         return;
     }
-    if (m_listPending) {
+    if (m_search == Search::Listing) {
         listReply(reply);
         return;
     }
-    if (m_searchPending && answer == adapter::SearchAnswer::MissingParameter) {
-        // The same search with the firmware's own words; it also leaves the
-        // adapter's read time-out short until it is set again.
-        m_readTimeoutLost = true;
-        m_addressingLost = true;
-        m_listPending = true;
-        send(QByteArrayLiteral("++fndl all\r\n"));
+    if (m_search == Search::Asked && step == AdapterDialect::SearchStep::ListListeners) {
+        // The same search in the firmware's own words.
+        m_dialect = m_dialect.shownBy(step);
+        if (m_dialect.searchLosesReadTimeout())
+            m_adapter.readTimeoutSet = false;
+        if (m_dialect.listingLosesAddressing())
+            m_adapter.device.reset();
+        m_search = Search::Listing;
+        send(m_dialect.listListenersCommand());
         m_events->listingListeners();
         return;
     }
-    if (m_searchPending && answer == adapter::SearchAnswer::Unrecognized) {
-        m_searchPending = false;
+    if (m_search == Search::Asked && step == AdapterDialect::SearchStep::CannotSearch) {
+        m_dialect = m_dialect.shownBy(step);
+        m_search = Search::None;
         m_timeOut.stop();
         m_events->searchUnavailable();
-        // The identification goes to the address typed into the box.
-        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
+        // The identification goes to the device typed into the box.
+        m_controls->setButtonEnabled(LinkButton::Is2955, boxDevice().has_value());
         return;
     }
     const std::optional<qint32> value = TryParseInteger(reply);
@@ -60,52 +61,48 @@ void InstrumentLink::addressReply(const QByteArray& reply) {
         return;
     m_vars.gpibAddress = *value;
     if (gpib::isPrimaryAddress(*value))
-        acceptAddress(*value);
+        acceptDevice(*value);
 }
 
 void InstrumentLink::listReply(const QByteArray& reply) {
-    // Lines that are no list of addresses (a late answer of something else)
+    // Lines that are no list of devices (a late answer of something else)
     // are not the list.
-    const std::optional<QList<qint32>> addresses = adapter::listenerList(reply);
-    if (!addresses)
+    const std::optional<QList<qint32>> devices = m_dialect.listenerList(reply);
+    if (!devices)
         return;
-    if (addresses->isEmpty())
+    if (devices->isEmpty())
         noListenersFound();
     else
-        listenersFound(*addresses);
+        listenersFound(*devices);
 }
 
 void InstrumentLink::noListenersFound() {
-    m_listPending = false;
-    m_searchPending = false;
+    m_search = Search::None;
     timeOutWith(LinkFailure::Kind::NoGpibDevice,
                 QStringLiteral("Could not find GPIB devices\r\nPlease, check it and try again."));
 }
 
-void InstrumentLink::listenersFound(const QList<qint32>& addresses) {
-    m_listPending = false;
-    m_events->listenersFound(addresses);
-    m_vars.gpibAddress = addresses.first();
-    acceptAddress(addresses.first());
+void InstrumentLink::listenersFound(const QList<qint32>& devices) {
+    m_events->listenersFound(devices);
+    m_vars.gpibAddress = devices.first();
+    acceptDevice(devices.first());
 }
 
-void InstrumentLink::acceptAddress(qint32 value) {
-    const QByteArray address = QByteArray::number(value);
-    m_searchPending = false;
-    send(addressCommand(value));
-    m_addressedDevice = value;
-    m_addressingLost = false;
-    m_events->deviceAddressed(value);
+void InstrumentLink::acceptDevice(qint32 device) {
+    m_search = Search::None;
+    send(addressCommand(device));
+    m_adapter.device = device;
+    m_events->deviceAddressed(device);
     WaitPumping(kCommandSpacing);
     m_timeOut.stop();
     m_vars.deviceReady = true;
-    m_controls->setDevicesText(QString::fromLatin1(address));
+    m_controls->setDevicesText(QString::number(device));
     m_controls->setButtonEnabled(LinkButton::Is2955, true);
     m_vars.timeoutTicks = 0;
 }
 
-std::optional<qint32> InstrumentLink::shownAddress() const {
-    // A blank typed after the number is a slip, not another address.
+std::optional<qint32> InstrumentLink::boxDevice() const {
+    // A blank typed after the number is a slip, not another device.
     const std::optional<qint32> value =
         TryParseInteger(m_controls->devicesText().trimmed().toLatin1());
     if (value && gpib::isPrimaryAddress(*value))
@@ -117,8 +114,8 @@ void InstrumentLink::cbDevicesChange() {
     // While a search is under way its answer is awaited: an identification
     // now would take that answer for the firmware version.
     if (m_vars.linkState == LinkState::AdapterReady) {
-        m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value() &&
-                                                             !m_searchPending && !m_listPending);
+        m_controls->setButtonEnabled(LinkButton::Is2955,
+                                     boxDevice().has_value() && m_search == Search::None);
         return;
     }
     if (m_vars.linkState == LinkState::InstrumentReady)
@@ -126,7 +123,7 @@ void InstrumentLink::cbDevicesChange() {
 }
 
 bool InstrumentLink::boxNamesTheInstrument() {
-    if (shownAddress() == m_identifiedAddress)
+    if (boxDevice() == m_deviceIdentified)
         return true;
     // The instrument identified is not the one the box names any more: the
     // read may not go to either before the named one is identified.
@@ -135,7 +132,7 @@ bool InstrumentLink::boxNamesTheInstrument() {
     m_controls->setButtonEnabled(LinkButton::Read, false);
     m_controls->setFirmwareColour(FirmwareColour::Inactive);
     m_controls->setFirmwareCaption(QStringLiteral("Firmware Version"));
-    m_controls->setButtonEnabled(LinkButton::Is2955, shownAddress().has_value());
+    m_controls->setButtonEnabled(LinkButton::Is2955, boxDevice().has_value());
     return false;
 }
 
@@ -146,33 +143,32 @@ void InstrumentLink::btnIs2955Click() {
     // Set before the first command, so replies during the pauses below are
     // taken as version replies.
     m_vars.linkState = LinkState::Identifying;
-    m_framer.clear();
-    addressTypedDevice();
-    m_identifyingAddress = shownAddress();
+    m_line.forget();
+    addressBoxDevice();
+    m_deviceAsked = boxDevice();
     m_events->identificationStarted();
-    send(QByteArrayLiteral("++read\r\n"));
+    send(m_dialect.identificationFetch());
     WaitPumping(kIdentifySpacing);
     send(QByteArrayLiteral("VN\r\n"));
     WaitPumping(kIdentifySpacing);
-    send(QByteArrayLiteral("++read\r\n"));
+    send(m_dialect.identificationFetch());
     WaitPumping(kIdentifySpacing);
     armTimeOut();
 }
 
-void InstrumentLink::addressTypedDevice() {
+void InstrumentLink::addressBoxDevice() {
     // The device in GPIB Devices, found or typed, is the one asked; the
-    // adapter is told again only when it does not address it already.
-    const std::optional<qint32> shown = shownAddress();
-    if (shown && (*shown != m_addressedDevice || m_addressingLost)) {
-        m_vars.gpibAddress = *shown;
+    // adapter is told again only when it may talk to another.
+    const std::optional<qint32> device = boxDevice();
+    if (device && device != m_adapter.device) {
+        m_vars.gpibAddress = *device;
         m_vars.deviceReady = true;
-        send(addressCommand(*shown));
-        m_addressedDevice = *shown;
-        m_addressingLost = false;
-        m_events->deviceAddressed(*shown);
+        send(addressCommand(*device));
+        m_adapter.device = device;
+        m_events->deviceAddressed(*device);
         WaitPumping(kCommandSpacing);
     }
-    if (m_readTimeoutLost)
+    if (!m_adapter.readTimeoutSet)
         setAdapterReadTimeout();
 }
 
@@ -192,7 +188,7 @@ void InstrumentLink::versionReply(const QByteArray& reply) {
     m_controls->setFirmwareColour(FirmwareColour::Green);
     m_controls->setButtonEnabled(LinkButton::Read, true);
     m_vars.linkState = LinkState::InstrumentReady;
-    m_identifiedAddress = m_identifyingAddress;
+    m_deviceIdentified = m_deviceAsked;
     m_events->firmwareAccepted(reply);
     // The box was changed while the instrument answered.
     boxNamesTheInstrument();

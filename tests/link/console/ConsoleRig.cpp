@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "PortName.h"
+#include "ReadLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 // Longer than any session: a read of 2048 passes that each took as long as a
 // pass may last, twice over for --verify. A session still running then hangs.
 constexpr std::chrono::milliseconds kSessionLimit =
-    2 * image::kImageSize * InstrumentLink::kPassDeadline;
+    2 * image::kImageSize * ReadLoop::kPassDeadline;
 } // namespace
 
 QString ConsoleRig::devicePath() {

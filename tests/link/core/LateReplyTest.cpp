@@ -3,6 +3,7 @@
 // and the stock firmware, with a USB-serial chip's delay on top; and replies
 // later than the link waits for, which are dropped and asked for again.
 #include "LinkTestSupport.h"
+#include "PacedPass.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(LateReplies, aWorkingBenchKeepsThePacesOfItsPassesExactly) {
 TEST(LateReplies, oneInSevenLaterThanTheBoundIsDroppedAndItsAddressAskedAgain) {
     sim::SimConfig config;
     config.lateEvery = 7;
-    config.lateDelay = InstrumentLink::kReplyBound + milliseconds(500);
+    config.lateDelay = PacedPass::kReplyBound + milliseconds(500);
     LinkRig rig(config);
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());
@@ -149,7 +150,7 @@ TEST(LateReplies, oneInSevenLaterThanTheBoundIsDroppedAndItsAddressAskedAgain) {
 
 TEST(LateReplies, everyOneLaterThanTheBoundStoresNothingAnywhereAndTheReadStopsAfterAMinute) {
     sim::SimConfig config;
-    config.latency = InstrumentLink::kReplyBound + milliseconds(500);
+    config.latency = PacedPass::kReplyBound + milliseconds(500);
     LinkRig rig(config);
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());

@@ -1,0 +1,74 @@
+#include "PacedPass.h"
+
+#include "CatchUp.h"
+#include "CommPortDriver.h"
+#include "ValueReply.h"
+
+bool PacedPass::catchUp(qint32 address) {
+    m_context.events().adapterCatchingUp(address);
+    m_behind = !CatchUp::run(m_context, m_wait).caughtUp;
+    return !m_behind;
+}
+
+bool PacedPass::ask(qint32 address, bool, ValueSink& sink) {
+    // A reply belongs to the pass that asked for it: nothing left from the
+    // pass before may be glued to this one.
+    m_context.forgetLine();
+    m_sink = &sink;
+    m_valueWithoutLineEnd = false;
+    bool stands = false;
+    {
+        ListeningScope listening(m_context, *this);
+        m_context.send("PE" + QByteArray::number(address) + "\r\n");
+        m_context.events().passStarted(address);
+        m_context.pause(kReadCommandPause);
+        m_context.send(m_context.dialect().valueFetch());
+        const std::chrono::nanoseconds fetchSent = m_context.now();
+        m_context.pause(kReadReplyPause);
+        stands = awaitValue(fetchSent);
+    }
+    m_sink = nullptr;
+    if (!stands) {
+        m_behind = true;
+        return false;
+    }
+    if (!m_valueWithoutLineEnd)
+        return true;
+    // A value taken without its line end may be a reply cut in two: it
+    // stands only when nothing more came before the adapter's version answer.
+    m_context.events().adapterCatchingUp(address);
+    const CatchUp::Result caughtUp = CatchUp::run(m_context, m_wait);
+    m_behind = !caughtUp.caughtUp;
+    return caughtUp.caughtUp && !caughtUp.moreBefore;
+}
+
+bool PacedPass::awaitValue(std::chrono::nanoseconds fetchSent) {
+    // The pass ends once its value has come, no line is under way, and no
+    // value has followed for the quiet time: a second reply to the same
+    // address (an instrument that repeats itself answers the adapter's own
+    // read and the fetch) comes within it, not in the next pass. On a working
+    // bench that is long before the pass's pauses are over, and the pass ends
+    // there, as it always has. A reply is waited for until the bound; the link
+    // sees the line only at its polls, so one more poll. A value that came by
+    // then has its quiet time, but the pass listens no more than a second past
+    // the bound, for a line that never goes quiet.
+    const std::chrono::nanoseconds latest = fetchSent + kReplyBound + CommPortDriver::kPollInterval;
+    const auto settled = [this] {
+        m_context.takeQuietLine(kQuietLine);
+        return m_sink->valueReceived() && !m_context.lineUnderWay() &&
+               m_context.now() - m_valueTime > kQuietLine;
+    };
+    m_wait.until(
+        [&] { return settled() || (!m_sink->valueReceived() && m_context.now() >= latest); },
+        latest + kReplyBound);
+    return settled();
+}
+
+void PacedPass::takeReply(const QByteArray& reply, Ending ending) {
+    const std::optional<qint32> value = valueOfReply(reply);
+    if (!value)
+        return;
+    m_sink->storeValue(*value);
+    m_valueTime = m_context.now();
+    m_valueWithoutLineEnd = ending == Ending::Quiet;
+}

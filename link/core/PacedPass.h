@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Pacing.h"
+#include "ReadContext.h"
+#include "ReplyWait.h"
+
+#include <chrono>
+
+// The read's pass as it has always gone: "PE" and the address, a pause while
+// the instrument fetches the byte, the adapter's fetch command, a pause for
+// the reply. The pass ends once its value has come and the line has gone
+// quiet, or, without a value, once a late reply can no longer be expected.
+class PacedPass : public Pacing, private ReplyListener {
+public:
+    // The instrument fetches the byte before the reply is fetched...
+    static constexpr std::chrono::milliseconds kReadCommandPause{50};
+    // ... and the reply has this long to arrive before the pass is judged.
+    static constexpr std::chrono::milliseconds kReadReplyPause{200};
+    // A reply that has not come this long after its fetch is not taken: the
+    // adapter is asked to catch up and the address is asked again. Five times
+    // a pass's wait for its reply, and ten times the adapter's own read
+    // time-out: a working bench is never this late, and the user waits no
+    // longer than a second for a lost reply.
+    static constexpr std::chrono::milliseconds kReplyBound{1000};
+    // A line without its end counts as ended once nothing more has come for
+    // longer than this, and a pass's value stands once no value has followed
+    // for as long: two polls and a step, so that both polls after the last
+    // bytes found the line silent. USB-serial chips hand bytes over every 1
+    // to 16 ms, so a reply still arriving would have shown in them.
+    static constexpr std::chrono::milliseconds kQuietLine{110};
+
+    explicit PacedPass(ReadContext& context)
+        : m_context(context)
+        , m_wait(context) {}
+
+    void startRun() override { m_behind = false; }
+    bool behind() const override { return m_behind; }
+    bool catchUp(qint32 address) override;
+    bool ask(qint32 address, bool again, ValueSink& sink) override;
+
+private:
+    void takeReply(const QByteArray& reply, Ending ending) override;
+    // After the pass's pauses: until its value has come whole and no other
+    // has followed for the quiet time, or for as long as a reply may be late.
+    bool awaitValue(std::chrono::nanoseconds fetchSent);
+
+    ReadContext& m_context;
+    SteppedWait m_wait;
+    bool m_behind = false;
+    // The ask under way: where its values go, when the last came, and
+    // whether it came without its line end.
+    ValueSink* m_sink = nullptr;
+    std::chrono::nanoseconds m_valueTime{};
+    bool m_valueWithoutLineEnd = false;
+};
