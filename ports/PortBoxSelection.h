@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QStringList>
+#include "PortEntry.h"
+
+#include <QList>
 
 namespace ports {
 
@@ -13,8 +15,13 @@ struct PortBoxSelection {
     bool enableOpen = false;
 };
 
-// Prefers the first entry containing "Arduino" (exact case) and enables Open
-// for it; otherwise selects the last entry. No entries: nothing changes.
-PortBoxSelection choosePortBoxSelection(const QStringList& displayTexts);
+// The first entry whose text contains "Arduino" (exact case); failing that,
+// the first naming a Prologix controller (in its text, any letter case, or by
+// a serial number starting "PX"); failing that, the first on a USB-serial
+// bridge that Arduino clones and GPIB adapters are built on (CH340/CH341,
+// FTDI FT232R/FT232H/FT-X, Silicon Labs CP210x) or on an Arduino vendor id.
+// Each of these enables Open. Otherwise the last entry, with Open left alone;
+// no entries: nothing changes.
+PortBoxSelection choosePortBoxSelection(const QList<PortEntry>& entries);
 
 } // namespace ports

@@ -44,7 +44,16 @@ void EnumerateSerialPorts(QList<PortEntry>& list) {
             continue;
         }
 #endif
-        list.append({portDisplayText(info.manufacturer(), info.description(), portName), portName});
+        PortEntry entry{portDisplayText(info.manufacturer(), info.description(), portName),
+                        portName};
+        if (info.hasVendorIdentifier()) {
+            entry.vendorId = info.vendorIdentifier();
+        }
+        if (info.hasProductIdentifier()) {
+            entry.productId = info.productIdentifier();
+        }
+        entry.serialNumber = info.serialNumber();
+        list.append(entry);
     }
 }
 

@@ -8,8 +8,9 @@
 namespace ports {
 
 // Empties `list`, then appends one entry per serial port present, in the order
-// the system gives them. Reports nothing: with no ports the list stays empty.
-// On Windows only COM ports are listed.
+// the system gives them, with the USB ids and serial number where the system
+// reports them. Reports nothing: with no ports the list stays empty. On
+// Windows only COM ports are listed.
 void EnumerateSerialPorts(QList<PortEntry>& list);
 
 // The text shown for a port: the manufacturer and product the system reports,

@@ -255,7 +255,7 @@ void TMain::FillPortBox() {
     }
     if (texts.isEmpty())
         return;
-    const ports::PortBoxSelection selection = ports::choosePortBoxSelection(texts);
+    const ports::PortBoxSelection selection = ports::choosePortBoxSelection(entries);
     if (selection.selectedIndex >= 0)
         cbPorts->setCurrentIndex(selection.selectedIndex);
     if (selection.enableOpen)

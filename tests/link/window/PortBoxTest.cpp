@@ -95,6 +95,24 @@ TEST(PortBoxOnRefresh, replacesTheEntriesAndAppliesTheSelectionRules) {
     }
 }
 
+// The window hands the whole entries over, not just their texts.
+TEST(PortBoxOnRefresh, selectsAnAdapterKnownByItsUsbIdsAndEnablesOpen) {
+    FakePorts ports;
+    guitest::TestWindow window(ports.enumerator());
+    auto* open = control<QPushButton>(window, "btnOpen");
+    ASSERT_NE(open, nullptr);
+    window.setButtonEnabled(LinkButton::Open, false);
+
+    const QString ch340 = QStringLiteral("USB Serial (ttyUSB0)");
+    ports.setEntries({{QStringLiteral("ttyS0"), QStringLiteral("ttyS0")},
+                      {ch340, QStringLiteral("ttyUSB0"), 0x1A86, 0x7523},
+                      {QStringLiteral("ttyS1"), QStringLiteral("ttyS1")}});
+    control<QPushButton>(window, "btnRefresh")->click();
+
+    EXPECT_EQ(control<QComboBox>(window, "cbPorts")->currentText(), ch340);
+    EXPECT_TRUE(open->isEnabled());
+}
+
 TEST(PortBoxOnRefresh, leavesTheLinkAsItWas) {
     FakePorts ports;
     guitest::TestWindow window(ports.enumerator());

@@ -28,6 +28,7 @@ public:
         for (const QString& text : displayTexts)
             m_entries.append({text, text});
     }
+    void setEntries(const QList<ports::PortEntry>& entries) { m_entries = entries; }
     TMain::PortEnumerator enumerator() {
         return [this](QList<ports::PortEntry>& list) { list = m_entries; };
     }
