@@ -1,6 +1,7 @@
 #include "Ar488Simulator.h"
 
 #include "OriginalFirmware.h"
+#include "PrologixFirmware.h"
 #include "StockFirmware.h"
 
 #include <algorithm>
@@ -11,8 +12,15 @@ namespace sim {
 namespace {
 
 std::unique_ptr<Firmware> makeFirmware(const SimConfig& config) {
-    if (config.adapterFirmware == AdapterFirmware::Original)
+    switch (config.adapterFirmware) {
+    case AdapterFirmware::Original:
         return std::make_unique<OriginalFirmware>(config);
+    case AdapterFirmware::Prologix:
+        return std::make_unique<PrologixFirmware>(config);
+    case AdapterFirmware::Stock053:
+    case AdapterFirmware::Stock051:
+        break;
+    }
     return std::make_unique<StockFirmware>(config);
 }
 

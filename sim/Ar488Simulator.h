@@ -13,12 +13,12 @@
 
 namespace sim {
 
-// An AR488 GPIB adapter with a Marconi 2955 behind it, as bytes in and bytes
-// out at given times. It owns no clock and no thread: the caller passes the
-// time (milliseconds on any monotonic scale, never going back) with every
-// call, so the same object serves simulated-time tests and the
-// pseudo-terminal host. The firmware (SimConfig::adapterFirmware) decides what
-// the adapter answers; the faults and reply shapes act on what it sends.
+// A GPIB adapter (an AR488 or a Prologix) with a Marconi 2955 behind it, as
+// bytes in and bytes out at given times. It owns no clock and no thread: the
+// caller passes the time (milliseconds on any monotonic scale, never going
+// back) with every call, so the same object serves simulated-time tests and
+// the pseudo-terminal host. The firmware (SimConfig::adapterFirmware) decides
+// what the adapter answers; the faults and reply shapes act on what it sends.
 class Ar488Simulator : private SerialSide {
 public:
     explicit Ar488Simulator(SimConfig config = {});
@@ -28,7 +28,7 @@ public:
 
     void portOpened(qint64 nowMs);
     // Output not yet sent is lost; so is a half-received command, unless the
-    // firmware is the stock one, which does not notice.
+    // firmware runs one command at a time (stock, Prologix) and does not notice.
     void portClosed(qint64 nowMs);
     void receive(const QByteArray& bytes, qint64 nowMs);
     // Queues config().floodBytes of noise, due at once.
@@ -37,7 +37,7 @@ public:
     // Every output byte due at or before nowMs, in order, removed from the queue.
     QByteArray takeDue(qint64 nowMs);
     // When takeDue() next has something to do: the next output byte falls due,
-    // or (stock firmware) the adapter, free again, takes up the commands it held
+    // or (stock, Prologix) the adapter, free again, takes up the commands it held
     // while busy, which may or may not send something. Nothing when neither.
     std::optional<qint64> nextDueMs() const;
 

@@ -43,13 +43,13 @@ bool GpibBus::instrumentAt(int address) const {
     return m_instrumentPresent && address == m_instrumentAddress;
 }
 
-GpibBus::Time GpibBus::write(int address, const QByteArray& message, Time start, Time timeOut) {
+GpibBus::Time GpibBus::write(int address, const QByteArray& bytes, Time start, Time timeOut) {
     if (empty())
         return start + kEmptyBusTimeOuts * timeOut;
     if (!listensAt(address))
         return unheard(start, timeOut);
     if (instrumentAt(address))
-        m_instrument.listen(message, start + kWrite);
+        m_instrument.listen(bytes, start + kWrite);
     return start + kWrite;
 }
 
@@ -63,7 +63,7 @@ GpibBus::Read GpibBus::read(int address, Time start, Time timeOut) {
     if (!talk)
         return {std::nullopt, std::nullopt, giveUp};
     const Time replyAt = talk->at + kTalk;
-    return {talk->reply, replyAt, replyAt + kUnaddressing};
+    return {talk->reply, replyAt, replyAt + kUnaddressing, talk->eoi};
 }
 
 GpibBus::Time GpibBus::unheard(Time start, Time timeOut) {

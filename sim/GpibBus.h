@@ -22,16 +22,19 @@ public:
     bool empty() const;
     bool listensAt(int address) const;
 
-    // Sends `message` to `address` from `start`; returns when the adapter is
-    // done. A message nobody takes costs the adapter its time-out.
-    Time write(int address, const QByteArray& message, Time start, Time timeOut);
+    // Sends `bytes` (a message and the line end the adapter adds) to `address`
+    // from `start`; returns when the adapter is done. Bytes nobody takes cost
+    // the adapter its time-out.
+    Time write(int address, const QByteArray& bytes, Time start, Time timeOut);
 
     struct Read {
         std::optional<InstrumentReply> reply;
         // When the reply goes out; nothing when the adapter gave up.
         std::optional<Time> replyAt;
-        // When the adapter is free again.
+        // When the adapter is free again, if it stops at the reply's end.
         Time done{0};
+        // The instrument asserted EOI with the reply's last byte.
+        bool eoi = false;
     };
     // Addresses `address` to talk from `start` and waits up to the time-out.
     Read read(int address, Time start, Time timeOut);

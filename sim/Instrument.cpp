@@ -18,7 +18,8 @@ Instrument::Instrument(const SimConfig& config)
     : m_image(config.image)
     , m_firmwareVersion(config.firmwareVersion)
     , m_secondRead(config.secondRead)
-    , m_replyDelay(config.replyDelay) {}
+    , m_replyDelay(config.replyDelay)
+    , m_assertsEoi(config.instrumentEoi) {}
 
 std::optional<InstrumentReply> Instrument::replyTo(const QByteArray& message) const {
     if (message == "VN")
@@ -32,10 +33,17 @@ std::optional<InstrumentReply> Instrument::replyTo(const QByteArray& message) co
     return InstrumentReply{QByteArray::number(value), *address};
 }
 
-void Instrument::listen(const QByteArray& message, std::chrono::microseconds now) {
-    m_waiting = replyTo(message);
-    m_readyAt = now + m_replyDelay;
-    m_lastSent.reset();
+void Instrument::listen(const QByteArray& bytes, std::chrono::microseconds now) {
+    m_partial += bytes;
+    for (qsizetype end = m_partial.indexOf('\n'); end >= 0; end = m_partial.indexOf('\n')) {
+        QByteArray message = m_partial.left(end);
+        m_partial.remove(0, end + 1);
+        if (message.endsWith('\r'))
+            message.chop(1);
+        m_waiting = replyTo(message);
+        m_readyAt = now + m_replyDelay;
+        m_lastSent.reset();
+    }
 }
 
 std::optional<Instrument::Talk> Instrument::talk(std::chrono::microseconds from,
@@ -45,10 +53,10 @@ std::optional<Instrument::Talk> Instrument::talk(std::chrono::microseconds from,
         if (at > until)
             return std::nullopt;
         m_lastSent = std::exchange(m_waiting, std::nullopt);
-        return Talk{*m_lastSent, at};
+        return Talk{*m_lastSent, at, m_assertsEoi};
     }
     if (m_secondRead == SecondRead::Repeat && m_lastSent)
-        return Talk{*m_lastSent, from};
+        return Talk{*m_lastSent, from, m_assertsEoi};
     return std::nullopt;
 }
 

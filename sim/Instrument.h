@@ -26,13 +26,17 @@ public:
     // decimal address from 0xF000 to 0xF7FF; anything else nothing.
     std::optional<InstrumentReply> replyTo(const QByteArray& message) const;
 
-    // A message arrives at `now`. Understood or not, it replaces whatever the
-    // instrument had to say; its reply is ready the reply delay later.
-    void listen(const QByteArray& message, std::chrono::microseconds now);
+    // Bytes arrive at `now`. A message is complete at its LF (a CR before it
+    // is dropped); until then its bytes wait for the rest. A complete message,
+    // understood or not, replaces whatever the instrument had to say; its reply
+    // is ready the reply delay later.
+    void listen(const QByteArray& bytes, std::chrono::microseconds now);
 
     struct Talk {
         InstrumentReply reply;
         std::chrono::microseconds at{0};
+        // EOI asserted with the reply's last byte, its LF.
+        bool eoi = false;
     };
     // Addressed to talk from `from` until `until`: what it sends and when, or
     // nothing when it has nothing ready by then.
@@ -43,6 +47,9 @@ private:
     int m_firmwareVersion;
     SecondRead m_secondRead;
     std::chrono::milliseconds m_replyDelay;
+    bool m_assertsEoi = false;
+    // The start of a message whose LF has not come yet.
+    QByteArray m_partial;
     std::optional<InstrumentReply> m_waiting;
     std::chrono::microseconds m_readyAt{0};
     // The last reply sent, for SecondRead::Repeat.

@@ -1,6 +1,6 @@
 #include "OriginalFirmware.h"
 
-#include "Decimal.h"
+#include "AdapterCommand.h"
 
 #include <utility>
 
@@ -29,12 +29,13 @@ void OriginalFirmware::restart() {
 
 void OriginalFirmware::execute(const QByteArray& command, qint64 nowMs, SerialSide& out) {
     const qint64 dueMs = nowMs + m_latency.count();
-    const int blank = command.indexOf(' ');
-    const QByteArray word = blank < 0 ? command : command.left(blank);
-    const QByteArray argument = blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
+    const auto [word, argument] = splitCommand(command);
 
     if (command == "++ver") {
         out.answer(m_versionLine, dueMs);
+    } else if (command == "++ver real") {
+        // Its own text, whatever owners made "++ver" say.
+        out.answer(kVersionLine053, dueMs);
     } else if (word == "++addr") {
         if (const auto address = parseDecimal(argument))
             m_lastAddress = *address;

@@ -16,6 +16,7 @@ constexpr int kMaxMilliseconds = 24 * 60 * 60 * 1000;
 constexpr int kMaxFloodBytes = 64 * 1024 * 1024;
 constexpr int kFirstBusAddress = 1;
 constexpr int kLastBusAddress = 30;
+constexpr int kLastEos = 3;
 
 // After the options: how the program ends, for the scripts that start it.
 constexpr char kExitCodesText[] = "\n"
@@ -30,6 +31,17 @@ const Names<AdapterFirmware> kFirmwareNames = {
     {"original", AdapterFirmware::Original},
     {"0.53", AdapterFirmware::Stock053},
     {"0.51", AdapterFirmware::Stock051},
+    {"prologix", AdapterFirmware::Prologix},
+};
+
+const Names<UnknownCommand> kUnknownCommandNames = {
+    {"silent", UnknownCommand::Silent},
+    {"unrecognized", UnknownCommand::Unrecognized},
+};
+
+const Names<PrologixMode> kPrologixModeNames = {
+    {"controller", PrologixMode::Controller},
+    {"device", PrologixMode::Device},
 };
 
 const Names<SecondRead> kSecondReadNames = {
@@ -143,12 +155,15 @@ QList<QCommandLineOption> optionList() {
                         "0.53 is the stock firmware 0.52.17 and later (\"++fndl all\" "
                         "searches, \"++auto 1\" reads after each command, reads wait out a read "
                         "time-out, a 64-byte input buffer); 0.51 is older stock firmware, "
-                        "without \"++fndl\".")
+                        "without \"++fndl\"; prologix is a Prologix GPIB-USB controller "
+                        "(firmware 6.x) or a compatible (no search, \"++read\" until the "
+                        "time-out, EOI or a character, settings saved to its EEPROM while "
+                        "\"++savecfg\" is on).")
              .arg(nameList(kFirmwareNames)),
          QStringLiteral("NAME")},
         {QStringLiteral("latency"),
          QStringLiteral("Answer MS milliseconds after a command (%1; original firmware only: the "
-                        "stock firmware keeps its own measured times).")
+                        "stock and Prologix firmware keep their own times).")
              .arg(kDefaultLatency.count()),
          QStringLiteral("MS")},
         {QStringLiteral("address"),
@@ -160,8 +175,24 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("Answer N to \"VN\" (%1).").arg(kDefaultFirmwareVersion),
          QStringLiteral("N")},
         {QStringLiteral("version-line"),
-         QStringLiteral("Answer TEXT to \"++ver\" (by default the firmware's own)."),
+         QStringLiteral("Answer TEXT to \"++ver\" (by default the firmware's own; an AR488 "
+                        "still answers its own to \"++ver real\")."),
          QStringLiteral("TEXT")},
+        {QStringLiteral("unknown-command"),
+         QStringLiteral("How the Prologix firmware meets a \"++\" command it does not know: %1 "
+                        "(silent). unrecognized answers \"Unrecognized command\".")
+             .arg(nameList(kUnknownCommandNames)),
+         QStringLiteral("ANSWER")},
+        {QStringLiteral("prologix-mode"),
+         QStringLiteral("The \"++mode\" the Prologix firmware starts in: %1 (controller). A "
+                        "device sends nothing to the bus and reads nothing until \"++mode 1\".")
+             .arg(nameList(kPrologixModeNames)),
+         QStringLiteral("MODE")},
+        {QStringLiteral("eos"),
+         QStringLiteral("The \"++eos\" the Prologix firmware starts with (0): what it appends "
+                        "to a message for the instrument, 0 CR LF, 1 CR, 2 LF, 3 nothing. The "
+                        "instrument takes a message only at its LF."),
+         QStringLiteral("N")},
         {QStringLiteral("image"),
          QStringLiteral("Take the EEPROM from FILE (exactly %1 bytes).").arg(kImageSize),
          QStringLiteral("FILE")},
@@ -170,25 +201,29 @@ QList<QCommandLineOption> optionList() {
              .arg(kDefaultSeed),
          QStringLiteral("N")},
         {QStringLiteral("instrument"),
-         QStringLiteral("What the instrument sends when the stock firmware reads it again "
-                        "without a new command: %1 (repeat). repeat sends its last message "
-                        "again, once has nothing, so the read waits out its time-out. The original "
-                        "firmware hands each reply over once.")
+         QStringLiteral("What the instrument sends when the stock or Prologix firmware reads "
+                        "it again without a new command: %1 (repeat). repeat sends its last "
+                        "message again, once has nothing, so the read waits out its time-out. "
+                        "The original firmware hands each reply over once.")
              .arg(nameList(kSecondReadNames)),
          QStringLiteral("BEHAVIOUR")},
         {QStringLiteral("reply-delay-ms"),
          QStringLiteral("The instrument needs MS milliseconds after a command before it can "
-                        "answer (0; stock firmware)."),
+                        "answer (0; stock and Prologix firmware)."),
          QStringLiteral("MS")},
         {QStringLiteral("listeners"),
          QStringLiteral("Other devices listening on the bus at these primary addresses, e.g. "
                         "12 or 12,20, found by \"++fndl all\" besides the instrument."),
          QStringLiteral("LIST")},
+        {QStringLiteral("instrument-eoi"),
+         QStringLiteral("The instrument asserts EOI with the last byte of its reply, which ends "
+                        "the Prologix firmware's \"++read eoi\" and automatic read; without it "
+                        "they wait out the read time-out.")},
         {QStringLiteral("absent"),
          QStringLiteral("No instrument on the bus: nothing answers \"VN\" or \"PE\"; with no "
-                        "--listeners either, the stock firmware's transfers wait out their "
-                        "time-outs and the original firmware's \"++fndl\" answers \"Transmit "
-                        "failed!\".")},
+                        "--listeners either, the stock and Prologix firmware's transfers wait "
+                        "out their time-outs and the original firmware's \"++fndl\" answers "
+                        "\"Transmit failed!\".")},
         {QStringLiteral("reply-shape"),
          QStringLiteral("Send EEPROM value replies in this shape: %1 (plain). The late line "
                         "end comes within the pass, the next-pass one in the next pass, split "
@@ -258,6 +293,8 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     values.readName(QStringLiteral("firmware"), config.adapterFirmware, kFirmwareNames);
     values.readName(QStringLiteral("instrument"), config.secondRead, kSecondReadNames);
     values.readName(QStringLiteral("reply-shape"), config.replyShape, kReplyShapeNames);
+    values.readName(QStringLiteral("unknown-command"), config.unknownCommand, kUnknownCommandNames);
+    values.readName(QStringLiteral("prologix-mode"), config.prologixMode, kPrologixModeNames);
     values.readMilliseconds(QStringLiteral("latency"), config.latency);
     values.readMilliseconds(QStringLiteral("reply-delay-ms"), config.replyDelay);
     values.readMilliseconds(QStringLiteral("split-gap"), config.splitGap);
@@ -275,12 +312,14 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     values.read(QStringLiteral("vanish-after"), config.vanishAfterReads, 0, kIntMax);
     values.read(QStringLiteral("flood-after"), config.floodAfterReads, 1, kIntMax);
     values.read(QStringLiteral("flood-bytes"), config.floodBytes, 1, kMaxFloodBytes);
+    values.read(QStringLiteral("eos"), config.eos, 0, kLastEos);
     values.readAddresses(QStringLiteral("listeners"), config.otherListeners);
     config.instrumentPresent = !parser.isSet(QStringLiteral("absent"));
     config.silent = parser.isSet(QStringLiteral("silent"));
     config.splitAnswers = parser.isSet(QStringLiteral("split"));
     config.transmitFailed = parser.isSet(QStringLiteral("transmit-failed"));
     config.shiftReplies = parser.isSet(QStringLiteral("shift-replies"));
+    config.instrumentEoi = parser.isSet(QStringLiteral("instrument-eoi"));
     if (parser.isSet(QStringLiteral("version-line")))
         config.versionLine = parser.value(QStringLiteral("version-line")).toLocal8Bit();
 }
@@ -324,7 +363,8 @@ void complain(const QString& text) {
 std::optional<SimArguments> parseSimArguments(int argc, char** argv, int& exitCode) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A simulated AR488 GPIB adapter with a Marconi 2955 behind it, on a pseudo-terminal.\n"
+        "A simulated GPIB adapter (AR488 or Prologix) with a Marconi 2955 behind it, on a\n"
+        "pseudo-terminal.\n"
         "Prints the device to open as its first line, then runs until SIGINT or SIGTERM.\n"
         "SIGUSR1 sends the flood of noise, SIGUSR2 makes the adapter vanish.\n"
         "Counts of reads are of EEPROM reads: EEPROM values the adapter reads from the\n"

@@ -27,6 +27,9 @@ constexpr int kDefaultFloodBytes = 100 * 1024;
 // What the stock firmware answers to "++ver"; the original firmware answers the first.
 inline const QByteArray kVersionLine053 = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025";
 inline const QByteArray kVersionLine051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022";
+// What a Prologix GPIB-USB controller with firmware 6.x answers to "++ver"
+// (6.101 has been seen too).
+inline const QByteArray kVersionLinePrologix = "Prologix GPIB-USB Controller version 6.107";
 
 // Which firmware the adapter runs.
 enum class AdapterFirmware {
@@ -39,6 +42,23 @@ enum class AdapterFirmware {
     Stock053,
     // The stock AR488 firmware before "++fndl" existed, as 0.51.09 behaves.
     Stock051,
+    // A Prologix GPIB-USB controller (firmware 6.x) or a compatible: no search,
+    // "++read" in three kinds, settings kept in its own EEPROM.
+    Prologix,
+};
+
+// How the Prologix firmware meets a "++" command it does not know. The
+// Ethernet model is reported to answer; whether the USB model does is not known.
+enum class UnknownCommand {
+    Silent,       // ignored without a word
+    Unrecognized, // answered "Unrecognized command"
+};
+
+// The Prologix "++mode": a controller drives the bus; a device (what another
+// tool may have left stored) sends nothing to the bus and reads nothing.
+enum class PrologixMode {
+    Device = 0,
+    Controller = 1,
 };
 
 // What the instrument sends when it is read again without a new command.
@@ -64,10 +84,17 @@ struct SimConfig {
     // kImageSize bytes; see generateImage() and loadImageFile().
     QByteArray image = generateImage(kDefaultSeed);
     // Answered to "++ver", followed by CR LF; by default the firmware's own.
+    // An AR488 still answers its own to "++ver real".
     std::optional<QByteArray> versionLine;
 
-    // The instrument and its bus, as the stock firmware sees them. The
-    // original firmware hands each reply over once, as soon as it is asked.
+    // The Prologix firmware: its answer to unknown commands, and the mode and
+    // "++eos" it starts with, as stored in its EEPROM.
+    UnknownCommand unknownCommand = UnknownCommand::Silent;
+    PrologixMode prologixMode = PrologixMode::Controller;
+    int eos = 0;
+
+    // The instrument and its bus, as the stock and Prologix firmware see them.
+    // The original firmware hands each reply over once, as soon as it is asked.
     SecondRead secondRead = SecondRead::Repeat;
     // How long the instrument needs after a command before it can answer.
     std::chrono::milliseconds replyDelay{0};
@@ -76,6 +103,9 @@ struct SimConfig {
     bool instrumentPresent = true;
     // Primary addresses of other devices that listen on the bus but never talk.
     std::vector<int> otherListeners;
+    // The instrument asserts EOI with the last byte of its reply. Whether a
+    // 2955 does is not known; only the Prologix firmware's reads tell.
+    bool instrumentEoi = false;
 
     // Fault switches.
     bool silent = false; // answers nothing at all

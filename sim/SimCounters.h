@@ -15,6 +15,7 @@ struct SimCounters {
     int floods = 0;             // noise bursts sent
     qint64 bytesIgnored = 0;    // bytes lost in the reset after a port open
     qint64 bytesOverflowed = 0; // bytes lost to a full input buffer (stock firmware)
+    int configWrites = 0;       // settings written to the adapter's EEPROM (Prologix "++savecfg")
 };
 
 } // namespace sim

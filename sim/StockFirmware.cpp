@@ -1,6 +1,6 @@
 #include "StockFirmware.h"
 
-#include "Decimal.h"
+#include "AdapterCommand.h"
 
 #include <QList>
 
@@ -15,6 +15,13 @@ using namespace std::chrono;
 // A byte takes 10 bits at 115200 baud on the serial line, so a command is
 // taken up only when its last byte has come.
 constexpr microseconds kByteTime{87};
+// The Arduino core's serial receive buffer has 64 bytes, of which its ring
+// fills 63 (a full ring would look empty). Bytes that come while it is full
+// are lost: in overflow.jsonl the eighth command of a busy spell vanishes
+// whole.
+constexpr int kInputBufferBytes = 64 - 1;
+// What the firmware ends each message to a device with (its "++eos 0").
+const QByteArray kMessageEnd = "\r\n";
 
 // Measured on the stock firmware (the transcripts):
 // a command the adapter answers itself is answered 0.3 ms after it came;
@@ -28,12 +35,6 @@ constexpr milliseconds kTimeOutAfterBareSearch{35};
 constexpr microseconds kSearchStart{300};
 constexpr microseconds kProbeFound{1750};
 constexpr microseconds kProbeMissing{4850};
-
-// The Arduino core's serial receive buffer has 64 bytes, of which its ring
-// fills 63 (a full ring would look empty). Bytes that come while it is full
-// are lost: in overflow.jsonl the eighth command of a busy spell vanishes
-// whole.
-constexpr int kInputBufferBytes = 64 - 1;
 
 constexpr int kFirstBusAddress = 1;
 constexpr int kLastBusAddress = 30;
@@ -54,11 +55,6 @@ const Setting kSettings[] = {
     {"++read_tmo_ms", &StockFirmware::Settings::readTimeOutMs, 1, 32000},
 };
 
-// Output is due at the first whole millisecond at or after its time.
-qint64 dueMs(microseconds time) {
-    return ceil<milliseconds>(time).count();
-}
-
 // "all", or a list of primary addresses such as "6,5".
 std::vector<int> searchedAddresses(const QByteArray& argument) {
     std::vector<int> addresses;
@@ -78,57 +74,18 @@ std::vector<int> searchedAddresses(const QByteArray& argument) {
 } // namespace
 
 StockFirmware::StockFirmware(const SimConfig& config)
-    : m_bus(config)
-    , m_versionLine(config.versionLine.value_or(
-          config.adapterFirmware == AdapterFirmware::Stock051 ? kVersionLine051 : kVersionLine053))
+    : SequentialFirmware({kByteTime, kInputBufferBytes})
+    , m_bus(config)
+    , m_ownVersionLine(config.adapterFirmware == AdapterFirmware::Stock051 ? kVersionLine051
+                                                                           : kVersionLine053)
+    , m_versionLine(config.versionLine.value_or(m_ownVersionLine))
     , m_canSearch(config.adapterFirmware != AdapterFirmware::Stock051) {}
-
-void StockFirmware::receive(const QByteArray& bytes, qint64 nowMs, SerialSide& out) {
-    Time arrival = std::max<Time>(milliseconds(nowMs), m_lineFree);
-    for (const char c : bytes) {
-        arrival += kByteTime;
-        runUntil(arrival, out);
-        if (m_busyUntil <= arrival)
-            take(c, arrival, out);
-        else if (m_held.size() < kInputBufferBytes)
-            m_held.append(c);
-        else
-            ++out.tally().bytesOverflowed;
-    }
-    m_lineFree = arrival;
-}
-
-void StockFirmware::advanceTo(qint64 nowMs, SerialSide& out) {
-    runUntil(milliseconds(nowMs), out);
-}
-
-std::optional<qint64> StockFirmware::nextWakeMs() const {
-    if (m_held.isEmpty())
-        return std::nullopt;
-    return dueMs(m_busyUntil);
-}
 
 void StockFirmware::restart() {
     m_settings = {};
-    m_held.clear();
-    m_line.clear();
-    m_busyUntil = {};
+    clearInput();
     m_staleAddress = StaleAddress::None;
     m_lastAddress.reset();
-}
-
-void StockFirmware::runUntil(Time time, SerialSide& out) {
-    while (!m_held.isEmpty() && m_busyUntil <= time) {
-        const char c = m_held.front();
-        m_held.remove(0, 1);
-        take(c, m_busyUntil, out);
-    }
-}
-
-void StockFirmware::take(char c, Time at, SerialSide& out) {
-    const auto line = m_line.take(c);
-    if (line && out.acceptCommand())
-        execute(*line, at, out);
 }
 
 void StockFirmware::execute(const QByteArray& line, Time at, SerialSide& out) {
@@ -136,40 +93,25 @@ void StockFirmware::execute(const QByteArray& line, Time at, SerialSide& out) {
         instrumentCommand(line, at, out);
         return;
     }
-    const int blank = line.indexOf(' ');
-    const QByteArray word = blank < 0 ? line : line.left(blank);
-    const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1).trimmed();
-    if (word == "++ver")
-        out.answer(m_versionLine, dueMs(at + kAnswer));
-    else if (word == "++read") // "++read eoi" too: the instrument ends with EOI
+    const AdapterCommand command = splitCommand(line);
+    const auto answer = [&](const QByteArray& text) { out.answer(text, dueMs(at + kAnswer)); };
+    if (command.word == "++ver") // "++ver real": its own text, whatever owners made it say
+        answer(command.argument == "real" ? m_ownVersionLine : m_versionLine);
+    else if (command.word == "++read") // "++read eoi" too: the instrument ends with EOI
         read(at, out);
-    else if (word == "++fndl" && m_canSearch)
-        search(argument, at, out);
-    else if (!applySetting(word, argument, at, out))
-        out.answer("Unrecognized command", dueMs(at + kAnswer));
+    else if (command.word == "++fndl" && m_canSearch)
+        search(command.argument, at, out);
+    else if (!runSetting(kSettings, m_settings, command, answer, [&](const Setting& setting) {
+                 if (setting.value == &Settings::address)
+                     addressed();
+             }))
+        answer("Unrecognized command");
 }
 
-bool StockFirmware::applySetting(const QByteArray& word, const QByteArray& argument, Time at,
-                                 SerialSide& out) {
-    const auto setting = std::find_if(std::begin(kSettings), std::end(kSettings),
-                                      [&](const Setting& s) { return word == s.command; });
-    if (setting == std::end(kSettings))
-        return false;
-    int& value = m_settings.*setting->value;
-    if (argument.isEmpty()) {
-        out.answer(QByteArray::number(value), dueMs(at + kAnswer));
-        return true;
-    }
-    const auto wanted = parseDecimal(argument);
-    if (!wanted || *wanted < setting->min || *wanted > setting->max)
-        return true;
-    value = *wanted;
-    if (setting->value == &Settings::address) {
-        m_lastAddress = value;
-        if (m_staleAddress == StaleAddress::UntilAddr)
-            m_staleAddress = StaleAddress::None;
-    }
-    return true;
+void StockFirmware::addressed() {
+    m_lastAddress = m_settings.address;
+    if (m_staleAddress == StaleAddress::UntilAddr)
+        m_staleAddress = StaleAddress::None;
 }
 
 void StockFirmware::search(const QByteArray& argument, Time at, SerialSide& out) {
@@ -203,9 +145,10 @@ void StockFirmware::search(const QByteArray& argument, Time at, SerialSide& out)
 }
 
 void StockFirmware::instrumentCommand(const QByteArray& message, Time at, SerialSide& out) {
-    const Time written = loseStaleTransfer(at)
-                             ? m_busyUntil
-                             : m_bus.write(m_settings.address, message, at, readTimeOut());
+    const Time written =
+        loseStaleTransfer(at)
+            ? m_busyUntil
+            : m_bus.write(m_settings.address, message + kMessageEnd, at, readTimeOut());
     if (m_settings.autoRead != 0)
         read(written, out);
     else

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Firmware.h"
-#include "GpibBus.h"
-#include "LineReader.h"
+#include "SequentialFirmware.h"
 #include "SimConfig.h"
 
 namespace sim {
@@ -12,15 +10,10 @@ namespace sim {
 // keeps it busy until the reply has come or its read time-out has passed, and
 // what arrives meanwhile waits in the serial input buffer, or is lost when that
 // is full.
-class StockFirmware : public Firmware {
+class StockFirmware : public SequentialFirmware {
 public:
     explicit StockFirmware(const SimConfig& config);
 
-    void receive(const QByteArray& bytes, qint64 nowMs, SerialSide& out) override;
-    void advanceTo(qint64 nowMs, SerialSide& out) override;
-    std::optional<qint64> nextWakeMs() const override;
-    // The board does not notice: it carries on with what it holds.
-    void portClosed(qint64 nowMs, SerialSide& out) override { advanceTo(nowMs, out); }
     void restart() override;
     std::optional<int> lastAddress() const override { return m_lastAddress; }
 
@@ -47,12 +40,9 @@ private:
         UntilUsed, // only losing the next transfer does (an address list)
     };
 
-    using Time = GpibBus::Time;
-
-    void runUntil(Time time, SerialSide& out);
-    void take(char c, Time at, SerialSide& out);
-    void execute(const QByteArray& line, Time at, SerialSide& out);
-    bool applySetting(const QByteArray& word, const QByteArray& argument, Time at, SerialSide& out);
+    void execute(const QByteArray& line, Time at, SerialSide& out) override;
+    // "++addr N" has set a valid address.
+    void addressed();
     void search(const QByteArray& argument, Time at, SerialSide& out);
     void instrumentCommand(const QByteArray& message, Time at, SerialSide& out);
     void read(Time start, SerialSide& out);
@@ -60,16 +50,12 @@ private:
     bool loseStaleTransfer(Time at);
 
     GpibBus m_bus;
+    // The firmware's own version text, and the one "++ver" answers, which
+    // owners may have changed.
+    QByteArray m_ownVersionLine;
     QByteArray m_versionLine;
-    bool m_canSearch;
+    bool m_canSearch = true;
     Settings m_settings;
-    // Bytes that arrived while the firmware was busy, in the order they came.
-    QByteArray m_held;
-    LineReader m_line;
-    // When the firmware is done with its command, and when the last byte
-    // received so far has come down the serial line.
-    Time m_busyUntil{0};
-    Time m_lineFree{0};
     StaleAddress m_staleAddress = StaleAddress::None;
     std::optional<int> m_lastAddress;
 };

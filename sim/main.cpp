@@ -1,5 +1,5 @@
-// ar488-sim: a simulated AR488 GPIB adapter with a Marconi 2955 behind it, on a
-// pseudo-terminal. Prints the device to open, then runs until SIGINT or SIGTERM.
+// ar488-sim: a simulated GPIB adapter (AR488 or Prologix) with a Marconi 2955
+// behind it, on a pseudo-terminal. Prints the device to open, then runs until SIGINT or SIGTERM.
 
 #include "PtyHost.h"
 #include "SimArguments.h"

@@ -17,6 +17,7 @@ namespace {
 
 const QByteArray kVersionAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
 const QByteArray kVersion051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022\r\n";
+const QByteArray kVersionPrologix = "Prologix GPIB-USB Controller version 6.107\r\n";
 constexpr int kPatienceMs = std::chrono::milliseconds(SlavePort::kPatience).count();
 
 // ar488-sim as a person starts it; stopped with SIGTERM like from a shell.
@@ -155,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("--version-line"), QStringLiteral("AR488 GPIB x")},
                              "++ver\r\n",
                              "AR488 GPIB x\r\n"},
+                    FlagCase{"versionLineLeavesTheRealVersion",
+                             {QStringLiteral("--version-line"), QStringLiteral("AR488 GPIB x")},
+                             "++ver real\r\n",
+                             kVersionAnswer},
                     FlagCase{"silent", {QStringLiteral("--silent")}, "\r++ver\r\n", ""},
                     FlagCase{"split", {QStringLiteral("--split")}, "++fndl\r\n", "6\r\n"},
                     FlagCase{"transmitFailed",
@@ -190,42 +195,72 @@ const QByteArray kAutoReadShortTimeOut = "++addr 6\r\n++auto 1\r\n++read_tmo_ms 
 
 INSTANTIATE_TEST_SUITE_P(
     Personalities, Ar488SimFlags,
-    testing::Values(FlagCase{"firmware053",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53")},
-                             "++fndl\r\n++bogus\r\n",
-                             "Missing parameter\r\nUnrecognized command\r\n"},
-                    FlagCase{"firmware051",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.51")},
-                             "++ver\r\n++fndl all\r\n",
-                             kVersion051 + "Unrecognized command\r\n"},
-                    FlagCase{"firmwareOriginal",
-                             {QStringLiteral("--firmware"), QStringLiteral("original")},
-                             "++fndl\r\n",
-                             "6\r\n"},
-                    FlagCase{"instrumentRepeat",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53")},
-                             kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
-                             "213\r\n213\r\n" + kVersionAnswer},
-                    FlagCase{"instrumentOnce",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
-                              QStringLiteral("--instrument"), QStringLiteral("once")},
-                             kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
-                             "213\r\n" + kVersionAnswer},
-                    FlagCase{"replyDelay",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
-                              QStringLiteral("--reply-delay-ms"), QStringLiteral("80")},
-                             kAutoReadShortTimeOut + "VN\r\n++ver\r\n++read\r\n",
-                             kVersionAnswer + "213\r\n"},
-                    FlagCase{"listeners",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
-                              QStringLiteral("--listeners"), QStringLiteral("12,20")},
-                             "++fndl all\r\n",
-                             "6,12,20\r\n"},
-                    FlagCase{"absent",
-                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
-                              QStringLiteral("--absent")},
-                             "++read_tmo_ms 50\r\n++fndl 6\r\n",
-                             "Transmit failed!\r\n\r\n"}),
+    testing::Values(
+        FlagCase{"firmware053",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53")},
+                 "++fndl\r\n++bogus\r\n",
+                 "Missing parameter\r\nUnrecognized command\r\n"},
+        FlagCase{"firmware051",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.51")},
+                 "++ver\r\n++fndl all\r\n",
+                 kVersion051 + "Unrecognized command\r\n"},
+        FlagCase{"firmwareOriginal",
+                 {QStringLiteral("--firmware"), QStringLiteral("original")},
+                 "++fndl\r\n",
+                 "6\r\n"},
+        FlagCase{"instrumentRepeat",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53")},
+                 kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
+                 "213\r\n213\r\n" + kVersionAnswer},
+        FlagCase{"instrumentOnce",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                  QStringLiteral("--instrument"), QStringLiteral("once")},
+                 kAutoReadShortTimeOut + "VN\r\n++read\r\n++ver\r\n",
+                 "213\r\n" + kVersionAnswer},
+        FlagCase{"replyDelay",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                  QStringLiteral("--reply-delay-ms"), QStringLiteral("80")},
+                 kAutoReadShortTimeOut + "VN\r\n++ver\r\n++read\r\n",
+                 kVersionAnswer + "213\r\n"},
+        FlagCase{"listeners",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                  QStringLiteral("--listeners"), QStringLiteral("12,20")},
+                 "++fndl all\r\n",
+                 "6,12,20\r\n"},
+        FlagCase{"absent",
+                 {QStringLiteral("--firmware"), QStringLiteral("0.53"), QStringLiteral("--absent")},
+                 "++read_tmo_ms 50\r\n++fndl 6\r\n",
+                 "Transmit failed!\r\n\r\n"},
+        FlagCase{"firmwarePrologix",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix")},
+                 "++ver\r\n++ver real\r\n++fndl\r\n",
+                 kVersionPrologix},
+        FlagCase{"prologixVersionLine",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix"),
+                  QStringLiteral("--version-line"), QStringLiteral("GPIB-USB Version 6.00")},
+                 "++ver\r\n",
+                 "GPIB-USB Version 6.00\r\n"},
+        FlagCase{"unknownCommandUnrecognized",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix"),
+                  QStringLiteral("--unknown-command"), QStringLiteral("unrecognized")},
+                 "++ver real\r\n",
+                 "Unrecognized command\r\n"},
+        FlagCase{"prologixModeDevice",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix"),
+                  QStringLiteral("--prologix-mode"), QStringLiteral("device")},
+                 "++addr 6\r\n++auto 1\r\nVN\r\n++read 10\r\n++mode\r\n",
+                 "0\r\n"},
+        FlagCase{"eos",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix"), QStringLiteral("--eos"),
+                  QStringLiteral("3")},
+                 "++addr 6\r\n++read_tmo_ms 50\r\nVN\r\n++read 10\r\n++eos\r\n",
+                 "3\r\n"},
+        FlagCase{"instrumentEoi",
+                 {QStringLiteral("--firmware"), QStringLiteral("prologix"),
+                  QStringLiteral("--instrument-eoi")},
+                 "++addr 6\r\n++eot_enable 1\r\n++eot_char 33\r\nVN\r\n++read "
+                 "eoi\r\n++ver\r\n",
+                 "213\r\n!" + kVersionPrologix}),
     [](const testing::TestParamInfo<FlagCase>& test) { return test.param.name; });
 
 TEST(Ar488SimProgram, shapesEveryNthEepromReplyAsAsked) {
@@ -283,12 +318,14 @@ TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
           "--link",       "SIGUSR1",         "SIGUSR2"})
         EXPECT_TRUE(help.out.contains(flag)) << flag;
     for (const char* flag : {"--instrument-firmware", "--instrument", "--reply-delay-ms",
-                             "--listeners", "--absent", "--reply-shape", "--reply-shape-every"})
+                             "--listeners", "--absent", "--reply-shape", "--reply-shape-every",
+                             "--unknown-command", "--prologix-mode", "--eos", "--instrument-eoi"})
         EXPECT_TRUE(help.out.contains(flag)) << flag;
     // The names each choice takes, however the lines wrap.
     const QByteArray text = help.out.simplified();
     for (const char* names :
-         {"original, 0.53, 0.51", "repeat, once",
+         {"original, 0.53, 0.51, prologix", "repeat, once", "silent, unrecognized",
+          "controller, device",
           "plain, no-line-end, line-end-first, late-line-end, next-pass-line-end, "
           "nul-before-line-end, nul-after-line-end, lf-only, cr-only, two-replies, split"})
         EXPECT_TRUE(text.contains(names)) << names;
@@ -347,6 +384,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--reply-shape"), QStringLiteral("wobbly")}},
         RefusalCase{"replyShapeEveryZero",
                     {QStringLiteral("--reply-shape-every"), QStringLiteral("0")}},
+        RefusalCase{"eosBeyond3", {QStringLiteral("--eos"), QStringLiteral("4")}},
+        RefusalCase{"unknownUnknownCommandAnswer",
+                    {QStringLiteral("--unknown-command"), QStringLiteral("loud")}},
+        RefusalCase{"unknownPrologixMode",
+                    {QStringLiteral("--prologix-mode"), QStringLiteral("listener")}},
         RefusalCase{"strayArgument", {QStringLiteral("extra")}}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
 

@@ -6,6 +6,8 @@ namespace {
 
 // Restated here rather than taken from the simulator, so a change there shows.
 const QByteArray kVersionAnswer = "AR488 GPIB controller, ver. 0.53.04, 13/04/2025\r\n";
+const QByteArray kVersion051 = "AR488 GPIB controller, ver. 0.51.09, 20/06/2022\r\n";
+const QByteArray kVersionPrologix = "Prologix GPIB-USB Controller version 6.107\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, SimulatorExchange,
@@ -164,6 +166,67 @@ INSTANTIATE_TEST_SUITE_P(
                      {{5, "171\r\n"}}}),
     exchangeName);
 
+std::function<void(sim::SimConfig&)> personality(sim::AdapterFirmware firmware,
+                                                 std::optional<QByteArray> versionLine = {},
+                                                 sim::UnknownCommand unknown = {}) {
+    return [=](sim::SimConfig& c) {
+        c.adapterFirmware = firmware;
+        c.versionLine = versionLine;
+        c.unknownCommand = unknown;
+    };
+}
+
+const std::vector<Step> kBothVersions = {send(0, "++ver\r\n++ver real\r\n")};
+
+// Owners change an AR488's version text so that other tools take the adapter;
+// "++ver real" still tells what it is. A Prologix does not know it.
+INSTANTIATE_TEST_SUITE_P(
+    RealVersion, SimulatorExchange,
+    testing::Values(
+        ExchangeCase{"originalAnswersItsOwn",
+                     personality(sim::AdapterFirmware::Original),
+                     kBothVersions,
+                     {{5, kVersionAnswer + kVersionAnswer}}},
+        ExchangeCase{"originalAnswersItsOwnWhateverTheVersionLine",
+                     personality(sim::AdapterFirmware::Original, "AR488 x"),
+                     kBothVersions,
+                     {{5, "AR488 x\r\n" + kVersionAnswer}}},
+        ExchangeCase{"stock053AnswersItsOwn",
+                     personality(sim::AdapterFirmware::Stock053),
+                     kBothVersions,
+                     {{1, kVersionAnswer}, {2, kVersionAnswer}}},
+        ExchangeCase{"stock053AnswersItsOwnWhateverTheVersionLine",
+                     personality(sim::AdapterFirmware::Stock053, "AR488 x"),
+                     kBothVersions,
+                     {{1, "AR488 x\r\n"}, {2, kVersionAnswer}}},
+        ExchangeCase{"stock051AnswersItsOwn",
+                     personality(sim::AdapterFirmware::Stock051),
+                     kBothVersions,
+                     {{1, kVersion051}, {2, kVersion051}}},
+        ExchangeCase{"stock051AnswersItsOwnWhateverTheVersionLine",
+                     personality(sim::AdapterFirmware::Stock051, "AR488 x"),
+                     kBothVersions,
+                     {{1, "AR488 x\r\n"}, {2, kVersion051}}},
+        ExchangeCase{"prologixIgnoresIt",
+                     personality(sim::AdapterFirmware::Prologix),
+                     kBothVersions,
+                     {{1, kVersionPrologix}}},
+        ExchangeCase{"prologixIgnoresItWhateverTheVersionLine",
+                     personality(sim::AdapterFirmware::Prologix, "GPIB-USB Version 6.00"),
+                     kBothVersions,
+                     {{1, "GPIB-USB Version 6.00\r\n"}}},
+        ExchangeCase{"prologixCanFindItUnrecognized",
+                     personality(sim::AdapterFirmware::Prologix, std::nullopt,
+                                 sim::UnknownCommand::Unrecognized),
+                     kBothVersions,
+                     {{1, kVersionPrologix + "Unrecognized command\r\n"}}},
+        ExchangeCase{"prologixCanFindItUnrecognizedWhateverTheVersionLine",
+                     personality(sim::AdapterFirmware::Prologix, "GPIB-USB Version 6.00",
+                                 sim::UnknownCommand::Unrecognized),
+                     kBothVersions,
+                     {{1, "GPIB-USB Version 6.00\r\nUnrecognized command\r\n"}}}),
+    exchangeName);
+
 TEST(SimulatorCounters, countEepromReadsAndEachFault) {
     sim::SimConfig config;
     config.dropEvery = 3;
@@ -209,6 +272,38 @@ TEST(SimulatorAddress, remembersTheLastValidAddressAndForgetsItInAReset) {
     simulator.portOpened(3);
     EXPECT_EQ(simulator.lastAddress(), std::nullopt);
 }
+
+struct LastAddressCase {
+    const char* name;
+    sim::AdapterFirmware firmware;
+    QByteArray commands;
+    int lastValid = 0;
+};
+
+void PrintTo(const LastAddressCase& addressCase, std::ostream* os) {
+    *os << addressCase.name;
+}
+
+class SimulatorLastAddress : public testing::TestWithParam<LastAddressCase> {};
+
+TEST_P(SimulatorLastAddress, isTheLastValidAddressAndIsForgottenInAReset) {
+    sim::SimConfig config;
+    config.adapterFirmware = GetParam().firmware;
+    config.resetOnOpen = 10ms;
+    sim::Ar488Simulator simulator(config);
+    simulator.receive(GetParam().commands, 0);
+    EXPECT_EQ(simulator.lastAddress(), GetParam().lastValid);
+    simulator.portOpened(100);
+    EXPECT_EQ(simulator.lastAddress(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personalities, SimulatorLastAddress,
+    testing::Values(LastAddressCase{"stock053", sim::AdapterFirmware::Stock053,
+                                    "++addr 9\r\n++addr 31\r\n++addr 0\r\n", 9},
+                    LastAddressCase{"prologixTakesZero", sim::AdapterFirmware::Prologix,
+                                    "++addr 9\r\n++addr 0\r\n++addr 31\r\n", 0}),
+    [](const testing::TestParamInfo<LastAddressCase>& test) { return test.param.name; });
 
 TEST(SimulatorFlood, sendsTheConfiguredAmountOfNoiseAtOnce) {
     sim::SimConfig config;

@@ -247,15 +247,4 @@ TEST(StockFirmwareInputBuffer, countsTheBytesItLost) {
     EXPECT_EQ(simulator.nextDueMs(), 1211) << "the adapter takes them up when its read gives up";
 }
 
-TEST(StockFirmwareAddress, remembersTheLastValidAddressAndForgetsItInAReset) {
-    sim::SimConfig config;
-    config.adapterFirmware = sim::AdapterFirmware::Stock053;
-    config.resetOnOpen = 10ms;
-    sim::Ar488Simulator simulator(config);
-    simulator.receive("++addr 9\r\n++addr 31\r\n", 0);
-    EXPECT_EQ(simulator.lastAddress(), 9);
-    simulator.portOpened(100);
-    EXPECT_EQ(simulator.lastAddress(), std::nullopt);
-}
-
 } // namespace
