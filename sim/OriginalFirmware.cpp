@@ -34,7 +34,7 @@ void OriginalFirmware::execute(const QByteArray& command, qint64 nowMs, SerialSi
     const QByteArray argument = blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
 
     if (command == "++ver") {
-        out.answer(m_versionLine, dueMs);
+        out.answerVersion(m_versionLine, dueMs);
     } else if (word == "++addr") {
         if (const auto address = parseDecimal(argument))
             m_lastAddress = *address;

@@ -140,7 +140,7 @@ void StockFirmware::execute(const QByteArray& line, Time at, SerialSide& out) {
     const QByteArray word = blank < 0 ? line : line.left(blank);
     const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1).trimmed();
     if (word == "++ver")
-        out.answer(m_versionLine, dueMs(at + kAnswer));
+        out.answerVersion(m_versionLine, dueMs(at + kAnswer));
     else if (word == "++read") // "++read eoi" too: the instrument ends with EOI
         read(at, out);
     else if (word == "++fndl" && m_canSearch)
