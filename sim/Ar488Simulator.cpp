@@ -30,12 +30,18 @@ QByteArray padded(QByteArray image) {
     return image;
 }
 
+constexpr int kByteValues = 256;
+constexpr int kLargestByte = kByteValues - 1;
+
 } // namespace
 
 Ar488Simulator::Ar488Simulator(SimConfig config)
-    : m_config(std::move(config)) {
+    : m_config(std::move(config))
+    , m_cells(kImageSize) {
     m_config.image = padded(m_config.image);
     m_firmware = makeFirmware(m_config);
+    // The address asked now, and those before it as far as a lag reaches back.
+    m_askedKept = std::size_t(1 + std::max(1, m_config.lag ? m_config.lag->by : 0));
 }
 
 Ar488Simulator::~Ar488Simulator() = default;
@@ -49,11 +55,13 @@ void Ar488Simulator::portOpened(qint64 nowMs) {
     m_firmware->restart();
     m_ignoreUntilMs = nowMs + m_config.resetOnOpen.count();
     m_output.clear();
+    m_heldForVersion.clear();
 }
 
 void Ar488Simulator::portClosed(qint64 nowMs) {
     m_firmware->portClosed(nowMs, *this);
     m_output.clear();
+    m_heldForVersion.clear();
 }
 
 void Ar488Simulator::receive(const QByteArray& bytes, qint64 nowMs) {
@@ -128,6 +136,12 @@ void Ar488Simulator::answer(const QByteArray& text, qint64 dueMs) {
     queueOutput(text.mid(cut) + "\r\n", dueMs + m_config.splitGap.count());
 }
 
+void Ar488Simulator::answerVersion(const QByteArray& text, qint64 dueMs) {
+    answer(text, dueMs);
+    if (!m_heldForVersion.isEmpty())
+        queueOutput(std::exchange(m_heldForVersion, {}), dueMs);
+}
+
 void Ar488Simulator::send(const QByteArray& bytes, qint64 dueMs) {
     queueOutput(bytes, dueMs);
 }
@@ -147,37 +161,87 @@ void Ar488Simulator::passOn(const InstrumentReply& reply, qint64 dueMs) {
 }
 
 void Ar488Simulator::sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read) {
+    const int address = *reply.eepromAddress;
     const bool garbled = isNth(read, m_config.garbageEvery);
-    QByteArray text = garbled ? QByteArray("ERR") : reply.text;
-    if (m_config.shiftReplies && !garbled)
-        text = shiftedReply(*reply.eepromAddress);
+    const QByteArray text = garbled ? QByteArray("ERR") : valueReply(address, read, dueMs);
     m_counters.repliesGarbled += garbled ? 1 : 0;
     if (isNth(read, m_config.lateEvery)) {
         ++m_counters.repliesDelayed;
         dueMs += m_config.lateDelay.count();
     }
-    if (m_config.replyShape == ReplyShape::Plain || !isNth(read, m_config.replyShapeEvery)) {
+    if (!shaped(address, read)) {
         answer(text, dueMs);
         return;
     }
     ++m_counters.repliesShaped;
     // A stale reply is the one the previous address gave.
-    const int previous = (*reply.eepromAddress - kImageBaseAddress + kImageSize - 1) % kImageSize;
-    const QByteArray stale =
-        QByteArray::number(static_cast<unsigned char>(m_config.image[previous]));
-    for (const ReplyPart& part : shapeReply(m_config.replyShape, text, stale, m_config.splitGap))
-        queueOutput(part.bytes, dueMs + part.after.count());
+    const int previous = (address - kImageBaseAddress + kImageSize - 1) % kImageSize;
+    const QByteArray stale = QByteArray::number(byteAt(kImageBaseAddress + previous));
+    for (const ReplyPart& part : shapeReply(m_config.replyShape, text, stale, m_config.splitGap)) {
+        if (part.afterNextVersion)
+            m_heldForVersion += part.bytes;
+        else
+            queueOutput(part.bytes, dueMs + part.after.count());
+    }
 }
 
-QByteArray Ar488Simulator::shiftedReply(int eepromAddress) {
-    // A repeated read of the same address gives the same shifted byte.
-    if (m_askedAddress != eepromAddress) {
-        m_askedBefore = m_askedAddress;
-        m_askedAddress = eepromAddress;
+QByteArray Ar488Simulator::valueReply(int eepromAddress, int read, qint64 nowMs) {
+    rememberAsked(eepromAddress);
+    CellReads& cell = m_cells[eepromAddress - kImageBaseAddress];
+    ++cell.reads;
+    const bool askedSoonAgain = cell.lastMs && nowMs - *cell.lastMs < m_config.flipWithin.count();
+    cell.lastMs = nowMs;
+
+    int lag = m_config.shiftReplies ? 1 : 0;
+    if (m_config.lag && m_config.lag->covers(eepromAddress, read)) {
+        ++m_counters.repliesLagged;
+        lag = m_config.lag->by;
     }
-    const int shown = m_askedBefore.value_or(eepromAddress);
-    return QByteArray::number(
-        static_cast<unsigned char>(m_config.image[shown - kImageBaseAddress]));
+    int value = byteAt(askedBefore(lag));
+    if (askedSoonAgain) {
+        ++m_counters.repliesFlipped;
+        value = kLargestByte - value;
+    }
+    const FlakyCell* flaky = flakyCell(eepromAddress);
+    if (flaky && (!flaky->wrongReads || cell.reads <= *flaky->wrongReads)) {
+        ++m_counters.flakyReads;
+        // The k-th read is off by k: never the true byte, never a value
+        // given before, until 255 wrong values have come.
+        value = (byteAt(eepromAddress) + 1 + (cell.reads - 1) % kLargestByte) % kByteValues;
+    }
+    return QByteArray::number(value);
+}
+
+void Ar488Simulator::rememberAsked(int eepromAddress) {
+    if (!m_asked.empty() && m_asked.back() == eepromAddress)
+        return;
+    m_asked.push_back(eepromAddress);
+    if (m_asked.size() > m_askedKept)
+        m_asked.pop_front();
+}
+
+int Ar488Simulator::askedBefore(int asks) const {
+    // With fewer earlier addresses, the address asked now stands.
+    if (asks <= 0 || std::size_t(asks) >= m_asked.size())
+        return m_asked.back();
+    return m_asked[m_asked.size() - 1 - std::size_t(asks)];
+}
+
+int Ar488Simulator::byteAt(int eepromAddress) const {
+    return static_cast<unsigned char>(m_config.image[eepromAddress - kImageBaseAddress]);
+}
+
+const FlakyCell* Ar488Simulator::flakyCell(int eepromAddress) const {
+    const auto& cells = m_config.flakyCells;
+    const auto cell = std::find_if(cells.begin(), cells.end(),
+                                   [&](const FlakyCell& c) { return c.address == eepromAddress; });
+    return cell == cells.end() ? nullptr : &*cell;
+}
+
+bool Ar488Simulator::shaped(int eepromAddress, int read) const {
+    return m_config.replyShape != ReplyShape::Plain && isNth(read, m_config.replyShapeEvery) &&
+           (m_config.replyShapeAddresses.empty() ||
+            anyContains(m_config.replyShapeAddresses, eepromAddress));
 }
 
 void Ar488Simulator::queueOutput(QByteArray bytes, qint64 dueMs) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -60,14 +61,26 @@ private:
     // SerialSide
     bool acceptCommand() override;
     void answer(const QByteArray& text, qint64 dueMs) override;
+    void answerVersion(const QByteArray& text, qint64 dueMs) override;
     void send(const QByteArray& bytes, qint64 dueMs) override;
     void passOn(const InstrumentReply& reply, qint64 dueMs) override;
     SimCounters& tally() override { return m_counters; }
 
+    // For the value faults: how often an EEPROM cell has been read, and when last.
+    struct CellReads {
+        int reads = 0;
+        std::optional<qint64> lastMs;
+    };
+
     bool answering() const;
     void chatterUntil(qint64 nowMs);
     void sendEepromValue(const InstrumentReply& reply, qint64 dueMs, int read);
-    QByteArray shiftedReply(int eepromAddress);
+    QByteArray valueReply(int eepromAddress, int read, qint64 nowMs);
+    void rememberAsked(int eepromAddress);
+    int askedBefore(int asks) const;
+    int byteAt(int eepromAddress) const;
+    const FlakyCell* flakyCell(int eepromAddress) const;
+    bool shaped(int eepromAddress, int read) const;
     void queueOutput(QByteArray bytes, qint64 dueMs);
     static bool isNth(int count, int every) { return every > 0 && count % every == 0; }
 
@@ -81,9 +94,13 @@ private:
     SplitMix64 m_noise{kNoiseSeed};
     // For SimConfig::chatterEvery: when its next line is due.
     qint64 m_nextChatterMs = 0;
-    // For SimConfig::shiftReplies: the EEPROM address asked last, and the one before it.
-    std::optional<int> m_askedAddress;
-    std::optional<int> m_askedBefore;
+    // For shiftReplies and lag: the EEPROM addresses asked last, the latest at
+    // the back, a repeated one once, as many as the longest lag needs.
+    std::deque<int> m_asked;
+    std::size_t m_askedKept = 0;
+    std::vector<CellReads> m_cells;
+    // Parts of replies that wait for the next "++ver" answer.
+    QByteArray m_heldForVersion;
 };
 
 } // namespace sim

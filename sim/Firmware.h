@@ -18,6 +18,8 @@ public:
     virtual bool acceptCommand() = 0;
     // `text` and CR LF, due at `dueMs`.
     virtual void answer(const QByteArray& text, qint64 dueMs) = 0;
+    // The answer to "++ver", as answer(): replies held for it go right behind.
+    virtual void answerVersion(const QByteArray& text, qint64 dueMs) = 0;
     // `bytes` as they are, due at `dueMs`.
     virtual void send(const QByteArray& bytes, qint64 dueMs) = 0;
     // The instrument's reply, passed on by the adapter at `dueMs`.

@@ -32,10 +32,10 @@ void OriginalFirmware::execute(const QByteArray& command, qint64 nowMs, SerialSi
     const auto [word, argument] = splitCommand(command);
 
     if (command == "++ver") {
-        out.answer(m_versionLine, dueMs);
+        out.answerVersion(m_versionLine, dueMs);
     } else if (command == "++ver real") {
         // Its own text, whatever owners made "++ver" say.
-        out.answer(kVersionLine053, dueMs);
+        out.answerVersion(kVersionLine053, dueMs);
     } else if (word == "++addr") {
         if (const auto address = parseDecimal(argument))
             m_lastAddress = *address;

@@ -86,7 +86,7 @@ void PrologixFirmware::execute(const QByteArray& line, Time at, SerialSide& out)
     const auto answer = [&](const QByteArray& text) { out.answer(text, dueMs(at + kAnswer)); };
     const auto end = command.word == "++read" ? readEnd(command.argument) : std::nullopt;
     if (line == "++ver")
-        answer(m_versionLine);
+        out.answerVersion(m_versionLine, dueMs(at + kAnswer));
     else if (end)
         read(*end, at, out);
     else if (!runSetting(

@@ -1,5 +1,7 @@
 #include "ReplyShape.h"
 
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -12,6 +14,23 @@ constexpr std::chrono::milliseconds kLateLineEnd{120};
 constexpr std::chrono::milliseconds kNextPassLineEnd{260};
 
 const QByteArray kLineEnd = "\r\n";
+
+// Cut inside the digits, so each part holds part of the number.
+std::pair<QByteArray, QByteArray> cutDigits(const QByteArray& value) {
+    const qsizetype cut = (value.size() + 1) / 2;
+    return {value.left(cut), value.mid(cut)};
+}
+
+// The value cut in two lines that are both numbers and differ, so a reader
+// that takes either line alone, or both, can be caught. Where the cut leaves
+// no second part or two equal ones (7, 55), the second line is 0 (1 after a
+// first line of 0).
+QByteArray twoLines(const QByteArray& value, const QByteArray& separator) {
+    auto [first, second] = cutDigits(value);
+    if (second.isEmpty() || second == first)
+        second = first == "0" ? "1" : "0";
+    return first + separator + second + kLineEnd;
+}
 
 } // namespace
 
@@ -40,9 +59,16 @@ std::vector<ReplyPart> shapeReply(ReplyShape shape, const QByteArray& value,
     case ReplyShape::TwoReplies:
         return {{{}, stale + kLineEnd + value + kLineEnd}};
     case ReplyShape::Split: {
-        // Cut inside the digits, so each block holds part of the number.
-        const qsizetype cut = (value.size() + 1) / 2;
-        return {{{}, value.left(cut)}, {splitGap, value.mid(cut) + kLineEnd}};
+        const auto [first, rest] = cutDigits(value);
+        return {{{}, first}, {splitGap, rest + kLineEnd}};
+    }
+    case ReplyShape::TwoLinesCr:
+        return {{{}, twoLines(value, "\r")}};
+    case ReplyShape::TwoLinesLf:
+        return {{{}, twoLines(value, "\n")}};
+    case ReplyShape::CutUntilVersion: {
+        const auto [first, rest] = cutDigits(value);
+        return {{{}, first}, {{}, rest + kLineEnd, true}};
     }
     }
     return {{{}, value + kLineEnd}};

@@ -20,12 +20,18 @@ enum class ReplyShape {
     CrOnly,           // "123\r"
     TwoReplies,       // a stale reply and the right one in one block: "45\r\n123\r\n"
     Split,            // "12", then "3\r\n" in a later poll of the same pass
+    TwoLinesCr,       // the value cut in two lines: "12\r3\r\n"
+    TwoLinesLf,       // "12\n3\r\n"
+    CutUntilVersion,  // "12", then "3\r\n" right behind the answer to the next "++ver"
 };
 
 // Bytes to send `after` the moment the reply would have gone.
 struct ReplyPart {
     std::chrono::milliseconds after{0};
     QByteArray bytes;
+    // Held, however long, until the adapter answers "++ver"; then sent right
+    // behind that answer.
+    bool afterNextVersion = false;
 };
 
 // `value` (the reply's text without its line end) in `shape`. `stale` is the

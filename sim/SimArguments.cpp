@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -17,6 +19,8 @@ constexpr int kMaxFloodBytes = 64 * 1024 * 1024;
 constexpr int kFirstBusAddress = 1;
 constexpr int kLastBusAddress = 30;
 constexpr int kLastEos = 3;
+// One address behind and two: the lagging benches this plays.
+constexpr int kLongestLag = 2;
 
 // After the options: how the program ends, for the scripts that start it.
 constexpr char kExitCodesText[] = "\n"
@@ -61,7 +65,80 @@ const Names<ReplyShape> kReplyShapeNames = {
     {"cr-only", ReplyShape::CrOnly},
     {"two-replies", ReplyShape::TwoReplies},
     {"split", ReplyShape::Split},
+    {"two-lines-cr", ReplyShape::TwoLinesCr},
+    {"two-lines-lf", ReplyShape::TwoLinesLf},
+    {"cut-until-version", ReplyShape::CutUntilVersion},
 };
+
+// How the list flags name what they take, for their refusals.
+const QString kAddressesTaken =
+    QStringLiteral("EEPROM addresses from F000 to F7FF (or 61440 to 63487), single or as "
+                   "FIRST-LAST, separated by commas");
+const QString kReadsTaken =
+    QStringLiteral("EEPROM read counts from 1, single or as FIRST-LAST, separated by commas");
+const QString kFlakyTaken =
+    QStringLiteral("ADDRESS:N or ADDRESS:always, ADDRESS from F000 to F7FF (or 61440 to 63487) "
+                   "and N from 1, separated by commas");
+
+// An EEPROM address as the program prints it (F123), or in decimal (61731).
+// In hex every EEPROM address has an F, so digits alone are decimal.
+std::optional<int> eepromAddress(const QString& text) {
+    const bool decimal = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    bool ok = false;
+    const int address = text.toInt(&ok, decimal ? 10 : 16);
+    if (!ok || address < kImageBaseAddress || address >= kImageBaseAddress + kImageSize)
+        return std::nullopt;
+    return address;
+}
+
+std::optional<int> readCount(const QString& text) {
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    if (!ok || count < 1)
+        return std::nullopt;
+    return count;
+}
+
+// "FIRST-LAST", or one number for a range of one.
+std::optional<Range> range(const QString& text, std::optional<int> (*bound)(const QString&)) {
+    const QStringList ends = text.split(QLatin1Char('-'));
+    if (ends.size() > 2)
+        return std::nullopt;
+    const auto first = bound(ends.front().trimmed());
+    const auto last = bound(ends.back().trimmed());
+    if (!first || !last || *first > *last)
+        return std::nullopt;
+    return Range{*first, *last};
+}
+
+std::optional<Range> addressRange(const QString& text) {
+    return range(text, eepromAddress);
+}
+
+std::optional<Range> readRange(const QString& text) {
+    return range(text, readCount);
+}
+
+// "F123:3", or "F123:always".
+std::optional<FlakyCell> flakyCell(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const auto address = eepromAddress(parts.front().trimmed());
+    if (parts.size() != 2 || !address)
+        return std::nullopt;
+    const QString reads = parts.back().trimmed();
+    if (reads == QLatin1String("always"))
+        return FlakyCell{*address, std::nullopt};
+    const auto count = readCount(reads);
+    if (!count)
+        return std::nullopt;
+    return FlakyCell{*address, *count};
+}
+
+QString hexAddress(int address) {
+    return QString::number(address, 16).toUpper();
+}
 
 template <typename T> QString nameList(const Names<T>& names) {
     QStringList list;
@@ -129,6 +206,22 @@ public:
                 return;
             }
             target.push_back(address);
+        }
+    }
+
+    // Comma-separated items, each read by `item`; the flag may be given again.
+    template <typename T>
+    void readList(const QString& name, std::vector<T>& target, const QString& taken,
+                  std::optional<T> (*item)(const QString&)) {
+        for (const QString& value : m_parser.values(name)) {
+            for (const QString& text : value.split(QLatin1Char(','))) {
+                const std::optional<T> read = item(text.trimmed());
+                if (!read) {
+                    refuse(QStringLiteral("--%1 takes %2, not \"%3\"").arg(name, taken, value));
+                    return;
+                }
+                target.push_back(*read);
+            }
         }
     }
 
@@ -228,11 +321,18 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("Send EEPROM value replies in this shape: %1 (plain). The late line "
                         "end comes within the pass, the next-pass one in the next pass, split "
                         "cuts the reply in two --split-gap apart, two-replies sends the "
-                        "previous address's value first.")
+                        "previous address's value first, two-lines-cr and two-lines-lf cut it "
+                        "in two lines, cut-until-version holds its rest until the answer to the "
+                        "next \"++ver\".")
              .arg(nameList(kReplyShapeNames)),
          QStringLiteral("SHAPE")},
         {QStringLiteral("reply-shape-every"),
          QStringLiteral("Shape only every Nth EEPROM read (1)."), QStringLiteral("N")},
+        {QStringLiteral("reply-shape-addresses"),
+         QStringLiteral("Shape only the replies of these EEPROM addresses, e.g. F100,F200-F20F "
+                        "(as the program prints them, or in decimal), every time they are "
+                        "read; with --reply-shape-every, a read must satisfy both."),
+         QStringLiteral("LIST")},
         {QStringLiteral("silent"), QStringLiteral("Fault: answer nothing at all.")},
         {QStringLiteral("chatter-ms"),
          QStringLiteral("Fault: be no adapter but a device that keeps talking, a line of a GPS "
@@ -261,6 +361,29 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("shift-replies"),
          QStringLiteral("Fault: answer every EEPROM read with the byte of the address asked "
                         "before it, as a bench whose replies all come one address late.")},
+        {QStringLiteral("lag-addresses"),
+         QStringLiteral("Fault: answer the reads of these EEPROM addresses with the byte of "
+                        "an address asked before, e.g. F100-F163 (as the program prints them, "
+                        "or in decimal; single addresses or FIRST-LAST, separated by commas)."),
+         QStringLiteral("LIST")},
+        {QStringLiteral("lag-reads"),
+         QStringLiteral("Fault: lag the EEPROM reads with these counts, e.g. 1-100,2200-2300 "
+                        "(the first read is 1); with --lag-addresses, a read must be in both."),
+         QStringLiteral("LIST")},
+        {QStringLiteral("lag-by"),
+         QStringLiteral("How far a lagged read lags: the byte of the address asked N asks "
+                        "before, 1 or 2 (1). Repeated reads of one address count once. Needs "
+                        "--lag-addresses or --lag-reads."),
+         QStringLiteral("N")},
+        {QStringLiteral("flip-within-ms"),
+         QStringLiteral("Fault: answer an EEPROM address read again less than MS after its "
+                        "last read with its byte inverted (255 - byte)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("flaky"),
+         QStringLiteral("Fault: the first N reads of the EEPROM address ADDRESS answer wrong "
+                        "values, never one given before; ADDRESS:always, every read. Separated "
+                        "by commas or given again, e.g. F123:3,F200:always."),
+         QStringLiteral("ADDRESS:N")},
         {QStringLiteral("stop-after"), QStringLiteral("Fault: answer nothing after N reads."),
          QStringLiteral("N")},
         {QStringLiteral("reset-ms"),
@@ -284,6 +407,29 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("Make PATH a symbolic link to the device while running."),
          QStringLiteral("PATH")},
     };
+}
+
+void readLag(const QCommandLineParser& parser, ValueOptions& values,
+             std::optional<ReplyLag>& target) {
+    ReplyLag lag;
+    values.read(QStringLiteral("lag-by"), lag.by, 1, kLongestLag);
+    values.readList(QStringLiteral("lag-addresses"), lag.addresses, kAddressesTaken, addressRange);
+    values.readList(QStringLiteral("lag-reads"), lag.reads, kReadsTaken, readRange);
+    if (parser.isSet(QStringLiteral("lag-addresses")) || parser.isSet(QStringLiteral("lag-reads")))
+        target = lag;
+    else if (parser.isSet(QStringLiteral("lag-by")))
+        values.refuse(QStringLiteral("--lag-by goes with --lag-addresses or --lag-reads"));
+}
+
+// A cell named twice would leave it unclear how many of its reads are wrong.
+void refuseFlakyTwice(const std::vector<FlakyCell>& cells, ValueOptions& values) {
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+        const auto same = [&](const FlakyCell& other) { return other.address == cell->address; };
+        if (std::any_of(std::next(cell), cells.end(), same)) {
+            values.refuse(QStringLiteral("--flaky names %1 twice").arg(hexAddress(cell->address)));
+            return;
+        }
+    }
 }
 
 // The options that read into the configuration.
@@ -314,6 +460,12 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     values.read(QStringLiteral("flood-bytes"), config.floodBytes, 1, kMaxFloodBytes);
     values.read(QStringLiteral("eos"), config.eos, 0, kLastEos);
     values.readAddresses(QStringLiteral("listeners"), config.otherListeners);
+    values.readList(QStringLiteral("reply-shape-addresses"), config.replyShapeAddresses,
+                    kAddressesTaken, addressRange);
+    values.readMilliseconds(QStringLiteral("flip-within-ms"), config.flipWithin);
+    values.readList(QStringLiteral("flaky"), config.flakyCells, kFlakyTaken, flakyCell);
+    refuseFlakyTwice(config.flakyCells, values);
+    readLag(parser, values, config.lag);
     config.instrumentPresent = !parser.isSet(QStringLiteral("absent"));
     config.silent = parser.isSet(QStringLiteral("silent"));
     config.splitAnswers = parser.isSet(QStringLiteral("split"));

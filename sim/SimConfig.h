@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -59,6 +60,44 @@ enum class UnknownCommand {
 enum class PrologixMode {
     Device = 0,
     Controller = 1,
+};
+
+// First to last, both included: EEPROM addresses, or counts of EEPROM reads.
+struct Range {
+    int first = 0;
+    int last = 0;
+
+    bool contains(int n) const { return n >= first && n <= last; }
+};
+
+inline bool anyContains(const std::vector<Range>& ranges, int n) {
+    return std::any_of(ranges.begin(), ranges.end(), [n](const Range& r) { return r.contains(n); });
+}
+
+// A bench whose replies lag behind its questions: a lagged EEPROM read is
+// answered with the byte of the address asked `by` asks before it. Addresses
+// asked several times in a row count once there; with fewer earlier
+// addresses, the address's own byte comes.
+struct ReplyLag {
+    int by = 1;
+    // Where the lag acts: reads of these addresses, and reads with these
+    // counts (the first EEPROM read is 1). Empty: everywhere; with both given,
+    // a read must be in both.
+    std::vector<Range> addresses;
+    std::vector<Range> reads;
+
+    bool covers(int address, int read) const {
+        return (addresses.empty() || anyContains(addresses, address)) &&
+               (reads.empty() || anyContains(reads, read));
+    }
+};
+
+// An EEPROM cell that answers wrong values, never the true byte nor one it
+// gave before (within 255 reads).
+struct FlakyCell {
+    int address = kImageBaseAddress;
+    // How many of its first reads are wrong; nothing: every read.
+    std::optional<int> wrongReads;
 };
 
 // What the instrument sends when it is read again without a new command.
@@ -125,9 +164,19 @@ struct SimConfig {
     // Every EEPROM read is answered with the byte of the address asked before
     // it, as on a bench whose replies all come one address late.
     bool shiftReplies = false;
-    // Every replyShapeEvery-th EEPROM read is sent in this shape.
+    // Lag, flip and flaky cells act on the EEPROM reads answered with a value
+    // (neither dropped nor garbled), and only those are earlier reads to them;
+    // the lag's read counts still count every EEPROM read.
+    std::optional<ReplyLag> lag;
+    // An EEPROM address read again less than this after its last read is
+    // answered with its byte inverted (255 - byte). 0: never.
+    std::chrono::milliseconds flipWithin{0};
+    std::vector<FlakyCell> flakyCells;
+    // Every replyShapeEvery-th EEPROM read is sent in this shape; with
+    // replyShapeAddresses, only reads of those addresses.
     ReplyShape replyShape = ReplyShape::Plain;
     int replyShapeEvery = 1;
+    std::vector<Range> replyShapeAddresses;
     std::optional<int> stopAfterReads; // answers nothing more after N EEPROM reads
     // Everything received this long after the port opens is lost, as when
     // opening the port resets an Arduino into its bootloader; the firmware's

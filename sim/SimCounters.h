@@ -12,6 +12,9 @@ struct SimCounters {
     int repliesGarbled = 0;     // EEPROM reads answered with "ERR" (garbageEvery)
     int repliesDelayed = 0;     // EEPROM reads answered late (lateEvery)
     int repliesShaped = 0;      // EEPROM reads sent in an odd shape (replyShape)
+    int repliesLagged = 0;      // EEPROM reads the lag covered
+    int repliesFlipped = 0;     // EEPROM reads answered inverted (flipWithin)
+    int flakyReads = 0;         // EEPROM reads answered with a flaky cell's wrong value
     int floods = 0;             // noise bursts sent
     qint64 bytesIgnored = 0;    // bytes lost in the reset after a port open
     qint64 bytesOverflowed = 0; // bytes lost to a full input buffer (stock firmware)

@@ -96,7 +96,8 @@ void StockFirmware::execute(const QByteArray& line, Time at, SerialSide& out) {
     const AdapterCommand command = splitCommand(line);
     const auto answer = [&](const QByteArray& text) { out.answer(text, dueMs(at + kAnswer)); };
     if (command.word == "++ver") // "++ver real": its own text, whatever owners made it say
-        answer(command.argument == "real" ? m_ownVersionLine : m_versionLine);
+        out.answerVersion(command.argument == "real" ? m_ownVersionLine : m_versionLine,
+                          dueMs(at + kAnswer));
     else if (command.word == "++read") // "++read eoi" too: the instrument ends with EOI
         read(at, out);
     else if (command.word == "++fndl" && m_canSearch)

@@ -1,6 +1,7 @@
 #include "SimImage.h"
 
 #include "ByteArrayPrinter.h"
+#include "CountingImage.h"
 #include "SlavePort.h"
 
 #include <QFile>
@@ -104,15 +105,17 @@ TEST(Ar488SimProgram, linksAStableNameToTheDeviceAndRemovesItAtTheEnd) {
     EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
 }
 
+bool writeImage(const QString& path, const QByteArray& image) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
+}
+
 TEST(Ar488SimProgram, takesItsImageFromAFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eeprom.bin"));
     QByteArray image = sim::generateImage(99);
     image[2047] = char(200);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(image);
-    file.close();
+    ASSERT_TRUE(writeImage(path, image));
 
     SimProgram program({QStringLiteral("--image"), path});
     SlavePort port(program.device());
@@ -263,6 +266,102 @@ INSTANTIATE_TEST_SUITE_P(
                  "213\r\n!" + kVersionPrologix}),
     [](const testing::TestParamInfo<FlagCase>& test) { return test.param.name; });
 
+class Ar488SimValueFlags : public testing::TestWithParam<FlagCase> {};
+
+// The answer may lack line ends (a held or shaped reply): it is read by size.
+TEST_P(Ar488SimValueFlags, actOnTheCountingImage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counting.bin"));
+    ASSERT_TRUE(writeImage(path, countingImage()));
+    SimProgram program(GetParam().arguments + QStringList{QStringLiteral("--image"), path});
+    SlavePort port(program.device());
+    ASSERT_TRUE(port.isOpen());
+    ASSERT_TRUE(port.write(GetParam().request));
+    const QByteArray& answer = GetParam().answer;
+    EXPECT_EQ(
+        port.readUntil([&](const QByteArray& bytes) { return bytes.size() >= answer.size(); }),
+        answer);
+    EXPECT_EQ(port.readFor(kQuiet), QByteArray());
+}
+
+// "PE" and "++read" for 0xF000 + each offset.
+QByteArray reads(std::initializer_list<int> offsets) {
+    QByteArray request;
+    for (const int offset : offsets)
+        request += "PE" + QByteArray::number(0xF000 + offset) + "\r\n++read\r\n";
+    return request;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Ar488SimValueFlags,
+    testing::Values(FlagCase{"lagAddressesInHex",
+                             {QStringLiteral("--lag-addresses"), QStringLiteral("F001-F002")},
+                             reads({0, 1, 2, 3}),
+                             "0\r\n0\r\n1\r\n3\r\n"},
+                    FlagCase{"lagAddressesInDecimal",
+                             {QStringLiteral("--lag-addresses"), QStringLiteral("61441-61442")},
+                             reads({0, 1, 2, 3}),
+                             "0\r\n0\r\n1\r\n3\r\n"},
+                    FlagCase{"lagAddressesInLowerCaseAndSingle",
+                             {QStringLiteral("--lag-addresses"), QStringLiteral("f001,F003")},
+                             reads({0, 1, 2, 3}),
+                             "0\r\n0\r\n2\r\n2\r\n"},
+                    FlagCase{"lagReadsAList",
+                             {QStringLiteral("--lag-reads"), QStringLiteral("2,4-5")},
+                             reads({0, 1, 2, 3, 4}),
+                             "0\r\n0\r\n2\r\n2\r\n3\r\n"},
+                    FlagCase{"lagAddressesAndReads",
+                             {QStringLiteral("--lag-addresses"), QStringLiteral("F001-F003"),
+                              QStringLiteral("--lag-reads"), QStringLiteral("3-5")},
+                             reads({0, 1, 2, 3, 4}),
+                             "0\r\n1\r\n1\r\n2\r\n4\r\n"},
+                    FlagCase{"lagByTwo",
+                             {QStringLiteral("--lag-by"), QStringLiteral("2"),
+                              QStringLiteral("--lag-reads"), QStringLiteral("3-4")},
+                             reads({0, 1, 2, 3, 4}),
+                             "0\r\n1\r\n0\r\n1\r\n4\r\n"},
+                    FlagCase{"lagOnTheStockFirmware",
+                             {QStringLiteral("--firmware"), QStringLiteral("0.53"),
+                              QStringLiteral("--lag-addresses"), QStringLiteral("F001")},
+                             "++addr 6\r\n" + reads({0, 1}),
+                             "0\r\n0\r\n"},
+                    FlagCase{"flipWithin",
+                             {QStringLiteral("--flip-within-ms"), QStringLiteral("60000")},
+                             reads({1, 1}),
+                             "1\r\n254\r\n"},
+                    FlagCase{"flakyForSomeReads",
+                             {QStringLiteral("--flaky"), QStringLiteral("F001:2")},
+                             reads({1, 1, 1}),
+                             "2\r\n3\r\n1\r\n"},
+                    FlagCase{"flakyGivenAgainAndAlways",
+                             {QStringLiteral("--flaky"), QStringLiteral("F000:1"),
+                              QStringLiteral("--flaky"), QStringLiteral("61441:always")},
+                             reads({0, 0, 1, 1}),
+                             "1\r\n0\r\n2\r\n3\r\n"},
+                    FlagCase{"flakyAsAList",
+                             {QStringLiteral("--flaky"), QStringLiteral("F000:1, F001:always")},
+                             reads({0, 0, 1, 1}),
+                             "1\r\n0\r\n2\r\n3\r\n"},
+                    FlagCase{"replyShapeAddresses",
+                             {QStringLiteral("--reply-shape"), QStringLiteral("lf-only"),
+                              QStringLiteral("--reply-shape-addresses"),
+                              QStringLiteral("F001,61443")},
+                             reads({0, 1, 2, 3}),
+                             "0\r\n1\n2\r\n3\n"},
+                    FlagCase{"twoLinesCr",
+                             {QStringLiteral("--reply-shape"), QStringLiteral("two-lines-cr")},
+                             reads({123}),
+                             "12\r3\r\n"},
+                    FlagCase{"twoLinesLf",
+                             {QStringLiteral("--reply-shape"), QStringLiteral("two-lines-lf")},
+                             reads({123}),
+                             "12\n3\r\n"},
+                    FlagCase{"cutUntilVersion",
+                             {QStringLiteral("--reply-shape"), QStringLiteral("cut-until-version")},
+                             reads({123}) + "++ver\r\n",
+                             "12" + kVersionAnswer + "3\r\n"}),
+    [](const testing::TestParamInfo<FlagCase>& test) { return test.param.name; });
+
 TEST(Ar488SimProgram, shapesEveryNthEepromReplyAsAsked) {
     SimProgram program({QStringLiteral("--seed"), QStringLiteral("11"),
                         QStringLiteral("--reply-shape"), QStringLiteral("lf-only"),
@@ -321,13 +420,17 @@ TEST(Ar488SimProgram, helpDocumentsEveryFlag) {
                              "--listeners", "--absent", "--reply-shape", "--reply-shape-every",
                              "--unknown-command", "--prologix-mode", "--eos", "--instrument-eoi"})
         EXPECT_TRUE(help.out.contains(flag)) << flag;
+    for (const char* flag : {"--reply-shape-addresses", "--lag-addresses", "--lag-reads",
+                             "--lag-by", "--flip-within-ms", "--flaky"})
+        EXPECT_TRUE(help.out.contains(flag)) << flag;
     // The names each choice takes, however the lines wrap.
     const QByteArray text = help.out.simplified();
     for (const char* names :
          {"original, 0.53, 0.51, prologix", "repeat, once", "silent, unrecognized",
           "controller, device",
           "plain, no-line-end, line-end-first, late-line-end, next-pass-line-end, "
-          "nul-before-line-end, nul-after-line-end, lf-only, cr-only, two-replies, split"})
+          "nul-before-line-end, nul-after-line-end, lf-only, cr-only, two-replies, split, "
+          "two-lines-cr, two-lines-lf, cut-until-version"})
         EXPECT_TRUE(text.contains(names)) << names;
 }
 
@@ -391,5 +494,79 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--prologix-mode"), QStringLiteral("listener")}},
         RefusalCase{"strayArgument", {QStringLiteral("extra")}}),
     [](const testing::TestParamInfo<RefusalCase>& test) { return test.param.name; });
+
+struct ReasonCase {
+    const char* name;
+    QStringList arguments;
+    QByteArray reason;
+};
+
+class Ar488SimReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(Ar488SimReason, isGivenForARefusedFault) {
+    const Finished run = runToEnd(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, "ar488-sim: " + GetParam().reason + "\n");
+}
+
+const QByteArray kAddressesTaken = "takes EEPROM addresses from F000 to F7FF (or 61440 to 63487), "
+                                   "single or as FIRST-LAST, separated by commas";
+const QByteArray kReadsTaken =
+    "--lag-reads takes EEPROM read counts from 1, single or as FIRST-LAST, separated by commas";
+const QByteArray kFlakyTaken = "--flaky takes ADDRESS:N or ADDRESS:always, ADDRESS from F000 to "
+                               "F7FF (or 61440 to 63487) and N from 1, separated by commas";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Ar488SimReason,
+    testing::Values(
+        ReasonCase{"lagByWithoutWhere",
+                   {QStringLiteral("--lag-by"), QStringLiteral("2")},
+                   "--lag-by goes with --lag-addresses or --lag-reads"},
+        ReasonCase{"lagByThree",
+                   {QStringLiteral("--lag-by"), QStringLiteral("3"), QStringLiteral("--lag-reads"),
+                    QStringLiteral("1")},
+                   "--lag-by takes a whole number from 1 to 2, not \"3\""},
+        ReasonCase{"lagAddressPastTheEeprom",
+                   {QStringLiteral("--lag-addresses"), QStringLiteral("F000-F800")},
+                   "--lag-addresses " + kAddressesTaken + ", not \"F000-F800\""},
+        ReasonCase{"lagAddressBeforeTheEepromInDecimal",
+                   {QStringLiteral("--lag-addresses"), QStringLiteral("61439")},
+                   "--lag-addresses " + kAddressesTaken + ", not \"61439\""},
+        ReasonCase{"lagAddressesBackwards",
+                   {QStringLiteral("--lag-addresses"), QStringLiteral("F100-F0FF")},
+                   "--lag-addresses " + kAddressesTaken + ", not \"F100-F0FF\""},
+        ReasonCase{"lagAddressNotANumber",
+                   {QStringLiteral("--lag-addresses"), QStringLiteral("F100,G100")},
+                   "--lag-addresses " + kAddressesTaken + ", not \"F100,G100\""},
+        ReasonCase{"lagReadZero",
+                   {QStringLiteral("--lag-reads"), QStringLiteral("0-3")},
+                   kReadsTaken + ", not \"0-3\""},
+        ReasonCase{"lagReadsWithThreeEnds",
+                   {QStringLiteral("--lag-reads"), QStringLiteral("1-2-3")},
+                   kReadsTaken + ", not \"1-2-3\""},
+        ReasonCase{"lagReadsEmpty",
+                   {QStringLiteral("--lag-reads"), QStringLiteral("")},
+                   kReadsTaken + ", not \"\""},
+        ReasonCase{"flipWithinNegative",
+                   {QStringLiteral("--flip-within-ms"), QStringLiteral("-1")},
+                   "--flip-within-ms takes a whole number from 0 to 86400000, not \"-1\""},
+        ReasonCase{"flakyWithoutReads",
+                   {QStringLiteral("--flaky"), QStringLiteral("F123")},
+                   kFlakyTaken + ", not \"F123\""},
+        ReasonCase{"flakyForNoRead",
+                   {QStringLiteral("--flaky"), QStringLiteral("F123:0")},
+                   kFlakyTaken + ", not \"F123:0\""},
+        ReasonCase{"flakySometimes",
+                   {QStringLiteral("--flaky"), QStringLiteral("F123:sometimes")},
+                   kFlakyTaken + ", not \"F123:sometimes\""},
+        ReasonCase{"flakyCellNamedTwice",
+                   {QStringLiteral("--flaky"), QStringLiteral("F123:3"), QStringLiteral("--flaky"),
+                    QStringLiteral("61731:always")},
+                   "--flaky names F123 twice"},
+        ReasonCase{"replyShapeAddressPastTheEeprom",
+                   {QStringLiteral("--reply-shape-addresses"), QStringLiteral("F000,F800")},
+                   "--reply-shape-addresses " + kAddressesTaken + ", not \"F000,F800\""}),
+    [](const testing::TestParamInfo<ReasonCase>& test) { return test.param.name; });
 
 } // namespace

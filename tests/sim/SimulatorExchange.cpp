@@ -65,13 +65,18 @@ std::vector<Output> run(sim::Ar488Simulator& simulator, const std::vector<Step>&
     return outputs;
 }
 
-std::vector<Step> fourReads() {
+std::vector<Step> pacedReads(const std::vector<int>& offsets, qint64 startMs) {
     std::vector<Step> steps;
-    for (int i = 0; i < 4; ++i) {
-        steps.push_back(send(250 * i, "PE" + QByteArray::number(61440 + i) + "\r\n"));
-        steps.push_back(send(250 * i + 50, "++read \r\n"));
+    for (const int offset : offsets) {
+        steps.push_back(send(startMs, "PE" + QByteArray::number(61440 + offset) + "\r\n"));
+        steps.push_back(send(startMs + 50, "++read \r\n"));
+        startMs += 250;
     }
     return steps;
+}
+
+std::vector<Step> fourReads() {
+    return pacedReads({0, 1, 2, 3});
 }
 
 void PrintTo(const ExchangeCase& exchange, std::ostream* os) {

@@ -43,8 +43,11 @@ void PrintTo(const Output& output, std::ostream* os);
 std::vector<Output> run(sim::Ar488Simulator& simulator, const std::vector<Step>& steps,
                         qint64 untilMs);
 
-// Four EEPROM reads, 250 ms apart, with "++read " 50 ms after each "PE", as
-// the program paces them.
+// EEPROM reads of 0xF000 + each offset, 250 ms apart from `startMs` on, with
+// "++read " 50 ms after each "PE", as the program paces them.
+std::vector<Step> pacedReads(const std::vector<int>& offsets, qint64 startMs = 0);
+
+// pacedReads() of the first four addresses.
 std::vector<Step> fourReads();
 
 struct ExchangeCase {
