@@ -160,19 +160,23 @@ void ReadSequencer::readStep() {
 void ReadSequencer::verifyStep() {
     const verification::VerificationOutcome outcome = m_verification->run(
         [this](const QList<qint32>& addresses) {
-            const std::optional<QList<qint32>> values = m_link.readEach(addresses);
-            if (values && !m_interrupted && m_progressShown)
+            const std::optional<QList<verification::Ask>> asks = m_link.readEach(addresses);
+            if (asks && !m_interrupted && m_progressShown)
                 m_progress.finish();
             m_progressShown = false;
-            return m_interrupted ? std::nullopt : values;
+            return m_interrupted ? std::nullopt : asks;
         },
         *this);
+    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped)
+        proofReported(
+            {static_cast<int>(outcome.differed.size()), outcome.reads, m_verification->faults()});
     switch (outcome.kind) {
     case verification::VerificationOutcome::Kind::Verified:
-        reportAgreement();
+        reportAgreement(outcome);
         m_outcome = m_onImage(outcome.image);
         return;
     case verification::VerificationOutcome::Kind::RepliesLate:
+    case verification::VerificationOutcome::Kind::Unsteady:
     case verification::VerificationOutcome::Kind::CannotCheck:
     case verification::VerificationOutcome::Kind::NeverAgreed:
         fail(ExitCode::ReadsDisagree, m_verification->describe(outcome));
@@ -190,26 +194,32 @@ void ReadSequencer::checkingReplies(const QList<qint32>&) {
     m_checkingReplies = true;
 }
 
-void ReadSequencer::readingAgain(int read, const QList<qint32>& addresses) {
+void ReadSequencer::readingAgain(int read, const verification::ReadPlan& plan) {
     if (read > 2)
-        m_text.note(QStringLiteral("%1 of the addresses gave different values: reading them again.")
-                        .arg(addresses.size()));
+        m_text.note(QStringLiteral("%1 of the addresses are not proven yet: reading them again.")
+                        .arg(plan.addresses.size()));
     m_checkingReplies = false;
     const bool secondWholeRead = read == 2 && m_options.verifyTwice;
+    // Each ask is a pass, those before an address so that a late reply would
+    // show included.
     m_progress.start(secondWholeRead ? QStringLiteral("Verifying")
                                      : QStringLiteral("Reading again"),
-                     addresses.size());
+                     plan.asks.size());
     m_progressShown = true;
 }
 
-void ReadSequencer::reportAgreement() {
-    const QStringList readMore = m_verification->addressesReadMoreThanTwice();
-    for (const QString& line : readMore)
+void ReadSequencer::reportAgreement(const verification::VerificationOutcome& outcome) {
+    const QStringList differed = m_verification->addressesThatDiffered(outcome);
+    for (const QString& line : differed)
         m_text.note(line);
     if (m_options.verifyTwice)
         m_text.note(QStringLiteral("Verified: every address gave the same value twice "
-                                   "(%1 read more than twice).")
-                        .arg(readMore.size()));
+                                   "(%1 gave differing values).")
+                        .arg(differed.size()));
+}
+
+void ReadSequencer::proofReported(const ProofReport& report) {
+    m_text.note(report.text() + QLatin1Char('.'));
 }
 
 void ReadSequencer::readStopped() {

@@ -72,6 +72,7 @@ public:
     void valuesNotBytes(const QList<qint32>&) override {}
     void quickPassStarted(QuickPass pass, qsizetype addresses) override;
     void askedAgain(qint32) override;
+    void proofReported(const ProofReport& report) override;
     void readComplete(bool) override {}
     void failed(const LinkFailure& failure) override;
 
@@ -87,9 +88,9 @@ private:
     void readStep();
     void verifyStep();
     void checkingReplies(const QList<qint32>& passes) override;
-    void readingAgain(int read, const QList<qint32>& addresses) override;
+    void readingAgain(int read, const verification::ReadPlan& plan) override;
     void readStopped();
-    void reportAgreement();
+    void reportAgreement(const verification::VerificationOutcome& outcome);
     void fail(ExitCode code, const QString& message);
 
     InstrumentLink& m_link;

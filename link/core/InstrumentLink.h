@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdapterDialect.h"
+#include "Ask.h"
 #include "CommPortDriver.h"
 #include "ImageDocument.h"
 #include "IntervalTimer.h"
@@ -72,13 +73,14 @@ public:
     void cbDevicesChange();
 
     // Reads the given instrument addresses once more, in the order given (an
-    // address may come more than once), one pass each with the read's own
-    // commands, pauses and reply rule, and returns each pass's value in that
-    // order. The image is left as it is. Acts with the instrument identified
-    // or after a completed read with the port still open; nothing when the
-    // read could not finish (the port closed, a close asked for, a pass held
-    // too long, no value for a minute).
-    std::optional<QList<qint32>> readEach(const QList<qint32>& addresses);
+    // address may come more than once), with the read's own commands and
+    // pauses, a value standing only when it came whole, and returns every
+    // pass made: those with a value match the addresses given, in order. The
+    // image is left as it is. Acts with the instrument identified or after a
+    // completed read with the port still open; nothing when the read could
+    // not finish (the port closed, a close asked for, a pass held too long,
+    // no value for a minute, an address whose value never came whole).
+    std::optional<QList<verification::Ask>> readEach(const QList<qint32>& addresses);
 
     // The window asks to close while a handler may be pausing. The pausing
     // handler runs on to its end, except a read, which stops at its next pass
@@ -171,6 +173,7 @@ private:
     Runtime& runtime() override { return m_runtime; }
     bool readGoesOn() const override;
     const AdapterDialect& dialect() const override { return m_dialect; }
+    ReplyHabits& replyHabits() override { return m_replyHabits; }
     LinkEvents& events() override { return *m_events; }
     void setProgress(int percent) override { m_controls->setProgress(percent); }
     LinkVariables& linkVariables() override { return m_vars; }
@@ -198,6 +201,7 @@ private:
     Search m_search = Search::None;
     AdapterDialect m_dialect;
     AdapterSettings m_adapter;
+    ReplyHabits m_replyHabits;
     // The device GPIB Devices named when the identification under way was
     // asked, and when the instrument was identified.
     std::optional<qint32> m_deviceAsked;

@@ -31,7 +31,7 @@ void InstrumentLink::btnReadClick() {
         if (read.image)
             m_document.values() = *read.image;
     } else {
-        PacedPass passes(*this);
+        PacedPass passes(*this, PacedPass::Rule::LastValue);
         read.outcome = ReadLoop(*this, passes, m_document.values())
                            .run(verification::VerifyingRead::everyAddress());
     }
@@ -81,7 +81,7 @@ void InstrumentLink::readStalled() {
                       false});
 }
 
-std::optional<QList<qint32>> InstrumentLink::readEach(const QList<qint32>& addresses) {
+std::optional<QList<verification::Ask>> InstrumentLink::readEach(const QList<qint32>& addresses) {
     HandlerScope scope(*this);
     const bool identified = m_vars.linkState == LinkState::InstrumentReady && m_vars.deviceReady;
     const bool afterRead = m_vars.linkState == LinkState::Idle && m_document.complete();
@@ -94,9 +94,9 @@ std::optional<QList<qint32>> InstrumentLink::readEach(const QList<qint32>& addre
     const LinkState before = m_vars.linkState;
     m_vars.linkState = LinkState::ReadingEeprom;
     image::EepromImage scratch = image::filledImage(image::kMissingValue);
-    QList<qint32> values;
-    PacedPass passes(*this);
-    const ReadLoop::Outcome outcome = ReadLoop(*this, passes, scratch).run(addresses, &values);
+    PacedPass passes(*this, PacedPass::Rule::WholeValue);
+    ReadLoop loop(*this, passes, scratch);
+    const ReadLoop::Outcome outcome = loop.run(addresses);
     // Unless a Close has ended the link meanwhile, it is back where it was,
     // so that nothing arriving late is taken as a value.
     if (m_vars.linkState == LinkState::ReadingEeprom)
@@ -105,9 +105,11 @@ std::optional<QList<qint32>> InstrumentLink::readEach(const QList<qint32>& addre
         m_cpDrv.Disconnect();
     else if (outcome == ReadLoop::Outcome::Stalled)
         readStalled();
+    else if (outcome == ReadLoop::Outcome::Refused)
+        m_events->failed({LinkFailure::Kind::NotVerified, loop.refusal(), {}, {}, false});
     if (outcome != ReadLoop::Outcome::Complete)
         return std::nullopt;
-    return values;
+    return loop.asks();
 }
 
 bool InstrumentLink::readGoesOn() const {

@@ -1,7 +1,5 @@
 #include "LagProbe.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace verification {
@@ -132,81 +130,6 @@ bool LagProbe::repliesKeepToTheirAddresses(const QList<qint32>& passes, const QL
             return false;
     }
     return true;
-}
-
-QList<LagProbe::Pair> LagProbe::pairsOfValuesSeen(const ValuesSeen& valuesOf, int most) {
-    QHash<qint32, int> counts;
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        for (qint32 value : valuesOf(address))
-            ++counts[value];
-    }
-    qint32 common = 0;
-    int commonCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > commonCount) {
-            common = it.key();
-            commonCount = it.value();
-        }
-    }
-    const auto onlyCommon = [&valuesOf, common](qint32 address) {
-        const QList<qint32>& values = valuesOf(address);
-        return std::all_of(values.cbegin(), values.cend(),
-                           [common](qint32 value) { return value == common; });
-    };
-    QList<Pair> pairs;
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress && pairs.size() < most;
-         ++address) {
-        if (onlyCommon(address))
-            continue;
-        for (qint32 distance = 1; distance < image::kImageSize; ++distance) {
-            const qint32 below = address - distance;
-            const qint32 above = address + distance;
-            if (below >= image::kFirstAddress && onlyCommon(below)) {
-                pairs.append({address, below});
-                break;
-            }
-            if (above < image::kEndAddress && onlyCommon(above)) {
-                pairs.append({address, above});
-                break;
-            }
-        }
-    }
-    return pairs;
-}
-
-bool LagProbe::everyValueAlike(const ValuesSeen& valuesOf) {
-    const qint32 first = valuesOf(image::kFirstAddress).constFirst();
-    for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address) {
-        for (qint32 value : valuesOf(address)) {
-            if (value != first)
-                return false;
-        }
-    }
-    return true;
-}
-
-QList<qint32> LagProbe::pairPasses(const Pair& pair) {
-    return askedTimes(pair.first, pair.second, kMostAsks);
-}
-
-LagProbe::Verdict LagProbe::judgePair(const QList<qint32>& values, const QList<qint32>& firstSeen,
-                                      const QList<qint32>& secondSeen) {
-    if (values.size() != 3 * kMostAsks)
-        return Verdict::Late;
-    if (std::all_of(values.cbegin(), values.cend(),
-                    [&values](qint32 value) { return value == values.first(); }))
-        return Verdict::CannotTell;
-    const auto run = [&values](int which) { return values.mid(which * kMostAsks, kMostAsks); };
-    for (int which = 0; which < 3; ++which) {
-        const QList<qint32> asks = run(which);
-        if (asks.count(asks.first()) != kMostAsks)
-            return Verdict::Late;
-    }
-    const qint32 first = values[0];
-    const qint32 second = values[kMostAsks];
-    const bool inStep =
-        values[2 * kMostAsks] == first && firstSeen.contains(first) && secondSeen.contains(second);
-    return inStep ? Verdict::InStep : Verdict::Late;
 }
 
 } // namespace verification

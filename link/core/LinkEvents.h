@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ask.h"
 #include "LinkControls.h"
 
 #include <QByteArray>
@@ -39,11 +40,13 @@ enum class QuickPass {
     Reading,
     // Two addresses asked in turn, to check that the replies keep to them.
     CheckingReplies,
-    // Every address again, backwards.
+    // Every address again, in a shuffled order.
     Verifying,
-    // The addresses whose values differed, in a shuffled order.
+    // The addresses not proven yet, in a shuffled order.
     ReadingAgain,
 };
+
+using verification::ProofReport;
 
 // What happened on the link, told to whoever shows it: the window writes its
 // log and its boxes from these, the console its output and its exit status.
@@ -91,6 +94,8 @@ public:
     // A quick read asks an address again: its value did not come in time, or
     // its reply was no value.
     virtual void askedAgain(qint32 address) = 0;
+    // The proof of a quick read has ended, verified or not.
+    virtual void proofReported(const ProofReport& report) = 0;
     // Every address of the read has its value; a quick read's are verified.
     virtual void readComplete(bool verified) = 0;
     virtual void failed(const LinkFailure& failure) = 0;

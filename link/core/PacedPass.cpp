@@ -4,19 +4,24 @@
 #include "CommPortDriver.h"
 #include "ValueReply.h"
 
+using verification::AskFault;
+
 bool PacedPass::catchUp(qint32 address) {
     m_context.events().adapterCatchingUp(address);
     m_behind = !CatchUp::run(m_context, m_wait).caughtUp;
     return !m_behind;
 }
 
-bool PacedPass::ask(qint32 address, bool, ValueSink& sink) {
+AskResult PacedPass::ask(qint32 address, bool, ValueSink& sink) {
     // A reply belongs to the pass that asked for it: nothing left from the
     // pass before may be glued to this one.
     m_context.forgetLine();
     m_sink = &sink;
+    m_firstValue.reset();
     m_valueWithoutLineEnd = false;
-    bool stands = false;
+    m_otherValue = false;
+    m_otherReply = false;
+    bool came = false;
     {
         ListeningScope listening(m_context, *this);
         m_context.send("PE" + QByteArray::number(address) + "\r\n");
@@ -25,21 +30,33 @@ bool PacedPass::ask(qint32 address, bool, ValueSink& sink) {
         m_context.send(m_context.dialect().valueFetch());
         const std::chrono::nanoseconds fetchSent = m_context.now();
         m_context.pause(kReadReplyPause);
-        stands = awaitValue(fetchSent);
+        came = awaitValue(fetchSent);
     }
     m_sink = nullptr;
-    if (!stands) {
+    if (!came) {
         m_behind = true;
-        return false;
+        return {m_otherReply ? AskFault::NotAValue : AskFault::NoReply};
+    }
+    return {judgeValue(address)};
+}
+
+AskFault PacedPass::judgeValue(qint32 address) {
+    if (m_rule == Rule::WholeValue && m_otherValue) {
+        m_behind = true;
+        return AskFault::TwoLines;
     }
     if (!m_valueWithoutLineEnd)
-        return true;
+        return AskFault::None;
+    if (m_rule == Rule::WholeValue && m_context.replyHabits().endsLines()) {
+        m_behind = true;
+        return AskFault::NoLineEnd;
+    }
     // A value taken without its line end may be a reply cut in two: it
     // stands only when nothing more came before the adapter's version answer.
     m_context.events().adapterCatchingUp(address);
     const CatchUp::Result caughtUp = CatchUp::run(m_context, m_wait);
     m_behind = !caughtUp.caughtUp;
-    return caughtUp.caughtUp && !caughtUp.moreBefore;
+    return caughtUp.caughtUp && !caughtUp.moreBefore ? AskFault::None : AskFault::NoLineEnd;
 }
 
 bool PacedPass::awaitValue(std::chrono::nanoseconds fetchSent) {
@@ -66,8 +83,16 @@ bool PacedPass::awaitValue(std::chrono::nanoseconds fetchSent) {
 
 void PacedPass::takeReply(const QByteArray& reply, Ending ending) {
     const std::optional<qint32> value = valueOfReply(reply);
-    if (!value)
+    if (!value) {
+        m_otherReply = m_otherReply || !reply.isEmpty();
         return;
+    }
+    m_context.replyHabits().noteValue(ending);
+    // An instrument that repeats itself answers the adapter's own read and
+    // the fetch alike: the same value twice is one value.
+    m_otherValue = m_otherValue || (m_firstValue && *m_firstValue != *value);
+    if (!m_firstValue)
+        m_firstValue = value;
     m_sink->storeValue(*value);
     m_valueTime = m_context.now();
     m_valueWithoutLineEnd = ending == Ending::Quiet;

@@ -5,6 +5,7 @@
 #include "ReplyWait.h"
 
 #include <chrono>
+#include <optional>
 
 // The read's pass as it has always gone: "PE" and the address, a pause while
 // the instrument fetches the byte, the adapter's fetch command, a pause for
@@ -29,27 +30,47 @@ public:
     // to 16 ms, so a reply still arriving would have shown in them.
     static constexpr std::chrono::milliseconds kQuietLine{110};
 
-    explicit PacedPass(ReadContext& context)
+    // Which values stand.
+    enum class Rule {
+        // The last value of the pass, as the read has always taken it.
+        LastValue,
+        // For a read that proves another: only a whole reply, the one value
+        // of its pass (a repeat of it aside), with its line end where the
+        // bench's values have one.
+        WholeValue,
+    };
+
+    PacedPass(ReadContext& context, Rule rule)
         : m_context(context)
-        , m_wait(context) {}
+        , m_wait(context)
+        , m_rule(rule) {}
 
     void startRun() override { m_behind = false; }
     bool behind() const override { return m_behind; }
     bool catchUp(qint32 address) override;
-    bool ask(qint32 address, bool again, ValueSink& sink) override;
+    AskResult ask(qint32 address, bool again, ValueSink& sink) override;
+    int finishRun() override { return 0; }
+    bool wholeValuesOnly() const override { return m_rule == Rule::WholeValue; }
 
 private:
     void takeReply(const QByteArray& reply, Ending ending) override;
     // After the pass's pauses: until its value has come whole and no other
     // has followed for the quiet time, or for as long as a reply may be late.
     bool awaitValue(std::chrono::nanoseconds fetchSent);
+    // Why a value that came does not stand; None when it does.
+    verification::AskFault judgeValue(qint32 address);
 
     ReadContext& m_context;
     SteppedWait m_wait;
+    const Rule m_rule;
     bool m_behind = false;
-    // The ask under way: where its values go, when the last came, and
-    // whether it came without its line end.
+    // The pass under way: where its values go, the first of them, when the
+    // last came, whether it came without its line end, whether another value
+    // came, and whether a reply came that is no value.
     ValueSink* m_sink = nullptr;
+    std::optional<qint32> m_firstValue;
     std::chrono::nanoseconds m_valueTime{};
     bool m_valueWithoutLineEnd = false;
+    bool m_otherValue = false;
+    bool m_otherReply = false;
 };

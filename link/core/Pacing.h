@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ask.h"
+
 #include <QtGlobal>
 
 // Where an ask's value goes: the read loop stores it at the address being
@@ -12,6 +14,17 @@ public:
 
 protected:
     ~ValueSink() = default;
+};
+
+// What an ask came to.
+struct AskResult {
+    // None: the value stood.
+    verification::AskFault fault = verification::AskFault::None;
+    // How many asks of the run before this one, whose values had stood, no
+    // longer do: more replies came than were asked for.
+    int voidedBefore = 0;
+
+    bool stood() const { return fault == verification::AskFault::None; }
 };
 
 // How one address is asked for and its reply waited for: the paced pass with
@@ -28,7 +41,12 @@ public:
     // Gets in step with the adapter before `address` is asked again; false
     // when the adapter did not answer in time.
     virtual bool catchUp(qint32 address) = 0;
-    // Asks for `address` (`again`: its last ask got no value that stood);
-    // true when its value came and stands.
-    virtual bool ask(qint32 address, bool again, ValueSink& sink) = 0;
+    // Asks for `address` (`again`: its last ask got no value that stood).
+    virtual AskResult ask(qint32 address, bool again, ValueSink& sink) = 0;
+    // Every address of the run has its value: how many of the last asks no
+    // longer stand, to be asked again.
+    virtual int finishRun() = 0;
+    // Only whole values stand: an address whose replies keep coming cut or
+    // doubled cannot be read.
+    virtual bool wholeValuesOnly() const = 0;
 };

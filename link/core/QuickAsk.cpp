@@ -3,68 +3,132 @@
 #include "CatchUp.h"
 #include "ValueReply.h"
 
+using verification::AskFault;
+
 void QuickAsk::startRun() {
     m_toldAskedAgain = false;
+    m_sinceCheck = 0;
     // A reply that came twice in the run before cannot be taken for this
     // run's first address.
     m_behind = !CatchUp::run(m_context, m_wait).caughtUp;
 }
 
 bool QuickAsk::catchUp(qint32) {
-    m_behind = !CatchUp::run(m_context, m_wait).caughtUp;
+    inStep();
     return !m_behind;
 }
 
-bool QuickAsk::ask(qint32 address, bool again, ValueSink& sink) {
-    m_context.forgetLine();
-    m_sink = &sink;
-    m_valueWithoutLineEnd = false;
-    m_otherReply = false;
+bool QuickAsk::inStep() {
+    const CatchUp::Result caughtUp = CatchUp::run(m_context, m_wait);
+    m_behind = !caughtUp.caughtUp;
+    const bool inStep = caughtUp.caughtUp && !caughtUp.moreBefore;
+    if (inStep)
+        m_sinceCheck = 0;
+    return inStep;
+}
+
+AskResult QuickAsk::ask(qint32 address, bool again, ValueSink& sink) {
     // Told once an address, not at each catch-up.
     if (again && !m_toldAskedAgain) {
         m_context.events().askedAgain(address);
         m_toldAskedAgain = true;
     }
-    {
-        ListeningScope listening(m_context, *this);
-        QByteArray command = "PE" + QByteArray::number(address) + "\r\n";
-        if (m_fetchWithAsk)
-            command += m_context.dialect().valueFetch();
-        m_context.send(command);
-        const std::chrono::nanoseconds sent = m_context.now();
-        // A whole value is the reply: each ask has one. A reply that is no
-        // value ends the ask at once; so does the bound.
-        m_wait.until(
-            [this] {
-                m_context.takeQuietLine(kQuietLine);
-                return (m_sink->valueReceived() && !m_context.lineUnderWay()) || m_otherReply;
-            },
-            sent + kReplyBound);
-    }
+    m_sink = &sink;
+    listenForReply(address);
     m_sink = nullptr;
-    if (!sink.valueReceived() || m_otherReply || m_context.lineUnderWay()) {
+    const AskFault fault = judgeReply(address, sink);
+    if (fault != AskFault::None) {
         m_behind = true;
-        return false;
-    }
-    if (m_valueWithoutLineEnd) {
-        // A value taken without its line end may be a reply cut in two: it
-        // stands only when nothing more came before the adapter's version
-        // answer.
-        m_context.events().adapterCatchingUp(address);
-        const CatchUp::Result caughtUp = CatchUp::run(m_context, m_wait);
-        m_behind = !caughtUp.caughtUp;
-        if (!caughtUp.caughtUp || caughtUp.moreBefore)
-            return false;
+        return {fault};
     }
     m_toldAskedAgain = false;
-    return true;
+    return checkInStep();
+}
+
+void QuickAsk::listenForReply(qint32 address) {
+    m_context.forgetLine();
+    m_lines = 0;
+    m_valueWithoutLineEnd = false;
+    m_otherReply = false;
+    ListeningScope listening(m_context, *this);
+    QByteArray command = "PE" + QByteArray::number(address) + "\r\n";
+    if (m_fetchWithAsk)
+        command += m_context.dialect().valueFetch();
+    m_context.send(command);
+    const std::chrono::nanoseconds sent = m_context.now();
+    // A whole value is the reply: each ask has one. A reply that is no
+    // value ends the ask at once; so does a line too many, and the bound.
+    m_wait.until(
+        [this] {
+            m_context.takeQuietLine(kQuietLine);
+            return (m_sink->valueReceived() && !m_context.lineUnderWay()) || m_otherReply ||
+                   m_lines > 1;
+        },
+        sent + kReplyBound);
+}
+
+AskFault QuickAsk::judgeReply(qint32 address, const ValueSink& sink) {
+    if (m_lines > 1 || (sink.valueReceived() && m_context.lineUnderWay()))
+        return AskFault::TwoLines;
+    if (m_otherReply)
+        return AskFault::NotAValue;
+    if (!sink.valueReceived())
+        return AskFault::NoReply;
+    if (!m_valueWithoutLineEnd)
+        return AskFault::None;
+    if (m_context.replyHabits().endsLines())
+        return AskFault::NoLineEnd;
+    // On a bench whose values never end in a line end, a value stands once
+    // nothing more came before the adapter's version answer: it may be a
+    // reply cut in two.
+    m_context.events().adapterCatchingUp(address);
+    return inStep() ? AskFault::None : AskFault::NoLineEnd;
+}
+
+AskResult QuickAsk::checkInStep() {
+    if (m_askedAlone > 0) {
+        // Its own check: what came before the adapter's answer came for it.
+        if (inStep()) {
+            --m_askedAlone;
+            return {};
+        }
+        return {m_behind ? AskFault::NoReply : AskFault::TwoLines};
+    }
+    ++m_sinceCheck;
+    if (m_sinceCheck < kAsksBetweenChecks)
+        return {};
+    const int asked = m_sinceCheck;
+    if (inStep())
+        return {};
+    m_askedAlone = asked;
+    m_sinceCheck = 0;
+    return {AskFault::OutOfStep, asked - 1};
+}
+
+int QuickAsk::finishRun() {
+    if (m_sinceCheck == 0)
+        return 0;
+    const int asked = m_sinceCheck;
+    if (inStep())
+        return 0;
+    m_askedAlone = asked;
+    m_sinceCheck = 0;
+    return asked;
 }
 
 void QuickAsk::takeReply(const QByteArray& reply, Ending ending) {
-    if (const std::optional<qint32> value = valueOfReply(reply)) {
-        m_sink->storeValue(*value);
-        m_valueWithoutLineEnd = ending == Ending::Quiet;
-    } else if (!reply.isEmpty()) {
+    if (reply.isEmpty())
+        return;
+    ++m_lines;
+    const std::optional<qint32> value = valueOfReply(reply);
+    if (!value) {
         m_otherReply = true;
+        return;
     }
+    m_context.replyHabits().noteValue(ending);
+    // A second line voids the ask: its value is not stored.
+    if (m_lines > 1)
+        return;
+    m_sink->storeValue(*value);
+    m_valueWithoutLineEnd = ending == Ending::Quiet;
 }

@@ -10,6 +10,15 @@
 // reply to the one before is complete. Where the adapter reads by itself
 // after each instrument command, the command alone; otherwise the command and
 // the fetch together. A run of asks starts in step with the adapter.
+//
+// Each ask has one reply, so an ask ends at its first whole line; a second
+// line, or one that never gets its line end on a bench whose values end in
+// one, voids the ask. A line more than the asks can also come later, and
+// every ask after it would take the reply of the one before: every so many
+// asks, and at the end of a run, the adapter is asked its version, and when
+// anything comes before its answer every ask since the last such check is
+// void and asked again, each on its own, the adapter asked its version after
+// each, so that the address that brings more than its reply shows.
 class QuickAsk : public Pacing, private ReplyListener {
 public:
     // How long a reply is waited for before the adapter is asked to catch up
@@ -18,6 +27,9 @@ public:
     // A line without its end waits the paced pass's quiet time: it is rare,
     // and a cut reply must not be taken in pieces.
     static constexpr std::chrono::milliseconds kQuietLine{110};
+    // Asks between two checks that the adapter is in step: each check costs
+    // about one ask, and at most this many asks are asked again when it fails.
+    static constexpr int kAsksBetweenChecks = 64;
 
     // `fetchWithAsk`: the adapter does not read by itself; each ask carries
     // the fetch command.
@@ -29,10 +41,22 @@ public:
     void startRun() override;
     bool behind() const override { return m_behind; }
     bool catchUp(qint32 address) override;
-    bool ask(qint32 address, bool again, ValueSink& sink) override;
+    AskResult ask(qint32 address, bool again, ValueSink& sink) override;
+    int finishRun() override;
+    bool wholeValuesOnly() const override { return true; }
 
 private:
     void takeReply(const QByteArray& reply, Ending ending) override;
+    // Sends the ask and listens until its reply is whole, a line too many or
+    // no value came, or the bound.
+    void listenForReply(qint32 address);
+    // Why the reply taken does not stand; None when it does.
+    verification::AskFault judgeReply(qint32 address, const ValueSink& sink);
+    // After an ask whose value stood: the check of the adapter being in step
+    // when one is due.
+    AskResult checkInStep();
+    // Gets in step; true when the adapter answered and nothing came before.
+    bool inStep();
 
     ReadContext& m_context;
     WokenWait m_wait;
@@ -40,9 +64,15 @@ private:
     bool m_behind = false;
     // The view heard that the address under way is asked again.
     bool m_toldAskedAgain = false;
-    // The ask under way: where its value goes, whether it came without its
-    // line end, and whether a reply came that is no value.
+    // Asks that stood since the adapter was last seen in step.
+    int m_sinceCheck = 0;
+    // Asks still to be made each on its own, checked after each.
+    int m_askedAlone = 0;
+    // The ask under way: where its value goes, the lines it got, whether its
+    // value came without its line end, and whether a reply came that is no
+    // value.
     ValueSink* m_sink = nullptr;
+    int m_lines = 0;
     bool m_valueWithoutLineEnd = false;
     bool m_otherReply = false;
 };

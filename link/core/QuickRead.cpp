@@ -54,8 +54,10 @@ QuickRead::Result QuickRead::readAndVerify(QuickAsk& asks, image::EepromImage& f
     Result result;
     m_span = {0, kHalfWay};
     m_context.events().quickPassStarted(QuickPass::Reading, image::kImageSize);
-    result.outcome = ReadLoop(m_context, asks, firstRead, m_span)
-                         .run(verification::VerifyingRead::everyAddress());
+    ReadLoop first(m_context, asks, firstRead, m_span);
+    result.outcome = first.run(verification::VerifyingRead::everyAddress());
+    if (result.outcome == ReadLoop::Outcome::Refused)
+        result.notVerified = first.refusal();
     if (result.outcome != ReadLoop::Outcome::Complete)
         return result;
     if (!lineQuietAfterReplies()) {
@@ -69,17 +71,23 @@ QuickRead::Result QuickRead::readAndVerify(QuickAsk& asks, image::EepromImage& f
         return result;
     }
     verification::VerifyingRead verifying(firstRead, verification::VerifyingRead::everyAddress(),
-                                          true);
+                                          true, first.asks());
     const verification::VerificationOutcome outcome = verifying.run(
-        [this, &asks, &result](const QList<qint32>& addresses) -> std::optional<QList<qint32>> {
+        [this, &asks,
+         &result](const QList<qint32>& addresses) -> std::optional<QList<verification::Ask>> {
             image::EepromImage scratch = image::filledImage(image::kMissingValue);
-            QList<qint32> values;
-            result.outcome = ReadLoop(m_context, asks, scratch, m_span).run(addresses, &values);
+            ReadLoop again(m_context, asks, scratch, m_span);
+            result.outcome = again.run(addresses);
+            if (result.outcome == ReadLoop::Outcome::Refused)
+                result.notVerified = again.refusal();
             if (result.outcome != ReadLoop::Outcome::Complete)
                 return std::nullopt;
-            return values;
+            return again.asks();
         },
         *this);
+    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped)
+        m_context.events().proofReported(
+            {static_cast<int>(outcome.differed.size()), outcome.reads, verifying.faults()});
     if (outcome.kind == verification::VerificationOutcome::Kind::Verified)
         result.image = outcome.image;
     else if (result.outcome == ReadLoop::Outcome::Complete)
@@ -108,10 +116,10 @@ void QuickRead::checkingReplies(const QList<qint32>& passes) {
     m_context.events().quickPassStarted(QuickPass::CheckingReplies, passes.size());
 }
 
-void QuickRead::readingAgain(int read, const QList<qint32>& addresses) {
+void QuickRead::readingAgain(int read, const verification::ReadPlan& plan) {
     // The second read fills the bar's second half; reads again of a few
     // addresses leave it full.
     m_span = read == 2 ? ProgressSpan{kHalfWay, kFull} : ProgressSpan{kFull, kFull};
     m_context.events().quickPassStarted(read == 2 ? QuickPass::Verifying : QuickPass::ReadingAgain,
-                                        addresses.size());
+                                        plan.addresses.size());
 }

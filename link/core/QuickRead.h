@@ -39,7 +39,7 @@ private:
     bool lineQuietAfterReplies();
 
     void checkingReplies(const QList<qint32>& passes) override;
-    void readingAgain(int read, const QList<qint32>& addresses) override;
+    void readingAgain(int read, const verification::ReadPlan& plan) override;
 
     static constexpr int kHalfWay = 50;
     static constexpr int kFull = 100;

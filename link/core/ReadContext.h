@@ -3,6 +3,7 @@
 #include "AdapterDialect.h"
 #include "LinkEvents.h"
 #include "LinkState.h"
+#include "ReplyHabits.h"
 #include "ReplyListener.h"
 #include "Runtime.h"
 
@@ -25,6 +26,8 @@ public:
     virtual bool readGoesOn() const = 0;
 
     virtual const AdapterDialect& dialect() const = 0;
+    // What the replies have shown of the bench this session.
+    virtual ReplyHabits& replyHabits() = 0;
     virtual LinkEvents& events() = 0;
     virtual void setProgress(int percent) = 0;
     // ReadAddress and ValueReceived, which the read keeps.

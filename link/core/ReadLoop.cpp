@@ -1,5 +1,9 @@
 #include "ReadLoop.h"
 
+#include "AddressText.h"
+
+using verification::AskFault;
+
 ReadLoop::Outcome ReadLoop::run(const QList<qint32>& addresses, QList<qint32>* values) {
     const Outcome outcome = askEach(addresses, values);
     m_context.forgetLine();
@@ -26,7 +30,17 @@ ReadLoop::Outcome ReadLoop::askEach(const QList<qint32>& addresses, QList<qint32
         const quint32 elapsed = runtime.tickCount() - passStart;
         return elapsed < static_cast<quint32>(kPassDeadline.count());
     };
-    while (m_context.readGoesOn() && m_position < m_count && passWithinDeadline()) {
+    for (;;) {
+        if (m_position == m_count) {
+            const int takenBack = m_context.readGoesOn() ? m_pacing.finishRun() : 0;
+            if (takenBack == 0)
+                return Outcome::Complete;
+            takeBack(takenBack, addresses, values);
+        }
+        if (!m_context.readGoesOn())
+            return Outcome::Stopped;
+        if (!passWithinDeadline())
+            return Outcome::HeldTooLong;
         if (m_context.now() - lastProgress > kGiveUpWithoutValue)
             return Outcome::Stalled;
         passStart = runtime.tickCount();
@@ -38,23 +52,58 @@ ReadLoop::Outcome ReadLoop::askEach(const QList<qint32>& addresses, QList<qint32
                 continue;
             passStart = runtime.tickCount();
         }
-        if (!m_pacing.ask(vars.readAddress, again, *this)) {
+        const qint32 address = vars.readAddress;
+        const AskResult result = m_pacing.ask(address, again, *this);
+        const qint32 index = address - image::kFirstAddress;
+        m_asks.append({address,
+                       result.stood()
+                           ? std::optional<qint32>(m_target[static_cast<std::size_t>(index)])
+                           : std::nullopt,
+                       result.fault});
+        if (result.voidedBefore > 0)
+            takeBack(result.voidedBefore, addresses, values);
+        if (!result.stood()) {
             vars.valueReceived = false;
             again = true;
+            if (m_pacing.wholeValuesOnly() && tooManyBroken(address, result.fault))
+                return Outcome::Refused;
             continue;
         }
         again = false;
+        m_askOfPosition.append(m_asks.size() - 1);
         if (values)
-            values->append(
-                m_target[static_cast<std::size_t>(vars.readAddress - image::kFirstAddress)]);
+            values->append(*m_asks.last().value);
         lastProgress = m_context.now();
         ++m_position;
         vars.readAddress = m_position < m_count ? addresses[m_position] : image::kEndAddress;
         vars.valueReceived = false;
     }
-    if (m_position == m_count)
-        return Outcome::Complete;
-    return m_context.readGoesOn() ? Outcome::HeldTooLong : Outcome::Stopped;
+}
+
+void ReadLoop::takeBack(int count, const QList<qint32>& addresses, QList<qint32>* values) {
+    for (int i = 0; i < count && m_position > 0; ++i) {
+        verification::Ask& ask = m_asks[m_askOfPosition.takeLast()];
+        ask.value.reset();
+        ask.fault = AskFault::OutOfStep;
+        if (values)
+            values->removeLast();
+        --m_position;
+    }
+    m_context.linkVariables().readAddress = addresses[m_position];
+}
+
+bool ReadLoop::tooManyBroken(qint32 address, AskFault fault) {
+    if (fault != AskFault::NoLineEnd && fault != AskFault::TwoLines)
+        return false;
+    if (++m_brokenReplies[address] < kMostBrokenReplies)
+        return false;
+    m_refusal = fault == AskFault::NoLineEnd
+                    ? QStringLiteral("%1 never gave its value whole: %2 asks brought a value "
+                                     "without its line end or cut in two. Nothing was kept.")
+                    : QStringLiteral("%1 brought more than one reply to each of %2 asks: its "
+                                     "value cannot be told. Nothing was kept.");
+    m_refusal = m_refusal.arg(image::addressText(address)).arg(kMostBrokenReplies);
+    return true;
 }
 
 void ReadLoop::storeValue(qint32 value) {

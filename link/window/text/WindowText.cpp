@@ -100,11 +100,11 @@ void WindowText::quickPassStarted(QuickPass pass, qsizetype addresses) {
         return;
     case QuickPass::Verifying:
         m_surface.appendLog(
-            QStringLiteral("Quick read: all %1 addresses again, backwards").arg(addresses));
+            QStringLiteral("Quick read: all %1 addresses again, in another order").arg(addresses));
         return;
     case QuickPass::ReadingAgain:
         m_surface.appendLog(
-            QStringLiteral("Quick read: %1 addresses gave different values, asking them again")
+            QStringLiteral("Quick read: %1 addresses not proven yet, asking them again")
                 .arg(addresses));
         return;
     }
@@ -112,6 +112,10 @@ void WindowText::quickPassStarted(QuickPass pass, qsizetype addresses) {
 
 void WindowText::askedAgain(qint32 address) {
     m_surface.appendLog(QStringLiteral("Asking %1 again").arg(image::addressText(address)));
+}
+
+void WindowText::proofReported(const ProofReport& report) {
+    m_surface.appendLog(QStringLiteral("Quick read: ") + report.text() + QLatin1Char('.'));
 }
 
 void WindowText::readComplete(bool verified) {

@@ -29,6 +29,7 @@ public:
     void valuesNotBytes(const QList<qint32>& addresses) override;
     void quickPassStarted(QuickPass pass, qsizetype addresses) override;
     void askedAgain(qint32 address) override;
+    void proofReported(const ProofReport& report) override;
     void readComplete(bool verified) override;
     void failed(const LinkFailure& failure) override;
 

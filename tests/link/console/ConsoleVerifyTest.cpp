@@ -22,6 +22,24 @@ using consoletest::makeFile;
 // the second: two addresses asked three times each, then the first again.
 constexpr int kProbePasses = 9;
 
+// An address read again is asked after two guards.
+constexpr int kAsksPerAddressReadAgain = 3;
+// A read asks each address once: one that was not proven takes along at most
+// the six asked after it, which only it vouched for, three asks deep.
+constexpr int kFollowersTakenAlong = 6;
+
+// The counts of "N of the addresses are not proven yet" in the notes, in order.
+QList<int> readAgainCounts(const QStringList& notes) {
+    QList<int> counts;
+    const QString suffix =
+        QStringLiteral(" of the addresses are not proven yet: reading them again.");
+    for (const QString& note : notes) {
+        if (note.endsWith(suffix))
+            counts.append(note.chopped(suffix.size()).toInt());
+    }
+    return counts;
+}
+
 // Addresses of the misread cases below.
 constexpr qint32 kMisreadFirst = 0xF010;
 constexpr qint32 kMisreadSecond = 0xF020;
@@ -58,11 +76,18 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
                                 QStringLiteral("-o"), output})),
               ExitCode::Success);
     EXPECT_EQ(fileBytes(output), imageFile(output, rig.instrumentImage()));
-    // Two whole reads and the check between them, the three addresses that
-    // differed once more, and the one whose first three reads all differed a
-    // fourth time.
-    EXPECT_EQ(rig.passes(), 2 * image::kImageSize + kProbePasses + 3 + 1);
     const QStringList err = rig.streams.errLines();
+    // Two whole reads and the check between them; then the three addresses
+    // that differed, and the few asked just after each in the second read,
+    // which only they vouched for, read again, each after two guards; and the
+    // one whose first three reads all differed a fourth time.
+    const QList<int> readAgain = readAgainCounts(err);
+    ASSERT_EQ(readAgain.size(), 2);
+    EXPECT_GE(readAgain[0], 3);
+    EXPECT_LE(readAgain[0], 3 * (1 + kFollowersTakenAlong));
+    EXPECT_EQ(readAgain[1], 1);
+    EXPECT_EQ(rig.passes(), 2 * image::kImageSize + kProbePasses +
+                                kAsksPerAddressReadAgain * (readAgain[0] + readAgain[1]));
     for (const QString& expected :
          {QStringLiteral("F010 read %1, %2, %2: %2 kept")
               .arg(wrongValue(kMisreadFirst, 1))
@@ -74,8 +99,10 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
               .arg(wrongValue(kMisreadTwice, 1))
               .arg(wrongValue(kMisreadTwice, 2))
               .arg(instrumentValue(kMisreadTwice)),
+          QStringLiteral("3 addresses differed between the first two reads; every ask got its "
+                         "value."),
           QStringLiteral("Verified: every address gave the same value twice "
-                         "(3 read more than twice).")})
+                         "(3 gave differing values).")})
         EXPECT_TRUE(err.contains(expected)) << expected.toStdString();
 }
 
@@ -108,7 +135,7 @@ TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
     EXPECT_EQ(garbled.passes(),
               2 * image::kImageSize + kProbePasses + garbled.adapter.counters().repliesGarbled);
     EXPECT_TRUE(garbled.streams.errLines().contains(QStringLiteral(
-        "Verified: every address gave the same value twice (0 read more than twice).")));
+        "Verified: every address gave the same value twice (0 gave differing values).")));
 }
 
 TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
@@ -204,7 +231,9 @@ TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt
     rig.channel.misread(kMisread, 1, wrongValue(kMisread, 3));
 
     EXPECT_EQ(rig.run(withPort({QStringLiteral("verify"), file})), ExitCode::Success);
-    EXPECT_EQ(rig.passes(), image::kImageSize + 2);
+    // Read a second time, and a third after two addresses the file holds
+    // other values at, so that a late reply would show.
+    EXPECT_EQ(rig.passes(), image::kImageSize + 1 + kAsksPerAddressReadAgain);
     EXPECT_TRUE(rig.streams.errLines().contains(
         QStringLiteral("1 of the addresses differ from the file: reading them again.")));
     EXPECT_EQ(rig.streams.outLines().last(),

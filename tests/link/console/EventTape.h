@@ -75,6 +75,9 @@ public:
     void askedAgain(qint32 address) override {
         keep([=](LinkEvents& v) { v.askedAgain(address); });
     }
+    void proofReported(const ProofReport& report) override {
+        keep([=](LinkEvents& v) { v.proofReported(report); });
+    }
     void readComplete(bool verified) override {
         keep([=](LinkEvents& v) { v.readComplete(verified); });
     }

@@ -84,14 +84,24 @@ TEST_F(CompletedRead, staysSaveableWhenTheAdapterVanishesAndTheOpenTimesOut) {
     EXPECT_TRUE(rig.link.document().complete());
 }
 
+// The values of the passes that got one, in order.
+QList<qint32> valuesOf(const QList<verification::Ask>& asks) {
+    QList<qint32> values;
+    for (const verification::Ask& ask : asks) {
+        if (ask.value)
+            values.append(*ask.value);
+    }
+    return values;
+}
+
 TEST_F(CompletedRead, readingAddressesAgainGivesEachPasssValueAndLeavesTheImage) {
     const QList<qint32> addresses{0xF7FF, 0xF000, 0xF123, 0xF000};
-    const std::optional<QList<qint32>> again = rig.link.readEach(addresses);
+    const std::optional<QList<verification::Ask>> again = rig.link.readEach(addresses);
     ASSERT_TRUE(again);
     QList<qint32> expected;
     for (qint32 address : addresses)
         expected.append(instrumentByte(address));
-    EXPECT_EQ(*again, expected);
+    EXPECT_EQ(valuesOf(*again), expected);
     EXPECT_EQ(rig.link.document().values(), image);
     EXPECT_EQ(rig.link.variables().linkState, LinkState::Idle);
     EXPECT_TRUE(rig.link.document().complete());
@@ -119,9 +129,9 @@ TEST(ReadEach, needsTheInstrumentIdentifiedOrAReadCompleted) {
     EXPECT_FALSE(rig.link.readEach({0xF000}));
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
-    const std::optional<QList<qint32>> again = rig.link.readEach({0xF001});
+    const std::optional<QList<verification::Ask>> again = rig.link.readEach({0xF001});
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, QList<qint32>{static_cast<quint8>(rig.adapter.image()[1])});
+    EXPECT_EQ(valuesOf(*again), QList<qint32>{static_cast<quint8>(rig.adapter.image()[1])});
     EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
 }
 

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // One value that comes twice, half a second into a pass: "255" on top of the
 // replies, before the check of the replies (the first pass) or after it (the
-// backward pass).
+// second pass).
 struct ExtraValue {
     const char* name;
     const char* passLine;
@@ -241,13 +241,13 @@ TEST_P(OneReplyTwice, neverGivesAVerifiedImageWithAWrongByte) {
 }
 
 const char* const kFirstPass = "Quick read: all 2048 addresses";
-const char* const kBackwardPass = "Quick read: all 2048 addresses again, backwards";
+const char* const kSecondPass = "Quick read: all 2048 addresses again, in another order";
 
 INSTANTIATE_TEST_SUITE_P(Passes, OneReplyTwice,
                          ::testing::Values(ExtraValue{"firstPass", kFirstPass, 1},
-                                           ExtraValue{"backwardPass1", kBackwardPass, 1},
-                                           ExtraValue{"backwardPass2", kBackwardPass, 2},
-                                           ExtraValue{"backwardPass3", kBackwardPass, 3}),
+                                           ExtraValue{"secondPass1", kSecondPass, 1},
+                                           ExtraValue{"secondPass2", kSecondPass, 2},
+                                           ExtraValue{"secondPass3", kSecondPass, 3}),
                          [](const ::testing::TestParamInfo<ExtraValue>& test) {
                              return test.param.name;
                          });
