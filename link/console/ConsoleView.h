@@ -11,10 +11,10 @@ namespace console {
 // search fills it.
 class ConsoleView : public LinkControls {
 public:
-    ConsoleView(PortChoice port, QString devicesText, bool quickRead)
+    ConsoleView(PortChoice port, QString devicesText, ReadChoice readChoice)
         : m_port(std::move(port))
         , m_devicesText(std::move(devicesText))
-        , m_quickRead(quickRead) {}
+        , m_readChoice(readChoice) {}
 
     PortChoice portChoice() const override { return m_port; }
     void setOpenCaption(const QString&) override {}
@@ -24,12 +24,12 @@ public:
     QString devicesText() const override { return m_devicesText; }
     void setDevicesText(const QString& text) override { m_devicesText = text; }
     void setProgress(int) override {}
-    bool quickReadChosen() const override { return m_quickRead; }
+    ReadChoice readChoice() const override { return m_readChoice; }
 
 private:
     PortChoice m_port;
     QString m_devicesText;
-    bool m_quickRead;
+    ReadChoice m_readChoice;
 };
 
 } // namespace console

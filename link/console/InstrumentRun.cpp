@@ -5,6 +5,14 @@ namespace console {
 namespace {
 // The GPIB Devices box before a search has filled it.
 const QString kNoDevice = QStringLiteral("None");
+// A read that another will prove takes whole values only.
+ReadChoice readChoiceFor(const ReadOptions& options) {
+    if (options.quick)
+        return ReadChoice::Quick;
+    return options.verifyTwice || options.confirm ? ReadChoice::PacedWholeValues
+                                                  : ReadChoice::Paced;
+}
+
 } // namespace
 
 InstrumentRun::InstrumentRun(LinkSession& session, ConsoleText& text, const PortChoice& port,
@@ -12,7 +20,7 @@ InstrumentRun::InstrumentRun(LinkSession& session, ConsoleText& text, const Port
     : m_session(session)
     , m_sequencer(session.link(), *this, text, options, std::move(onImage))
     , m_view(port, options.gpibAddress ? QString::number(*options.gpibAddress) : kNoDevice,
-             options.quick) {
+             readChoiceFor(options)) {
     m_session.attachView(m_view, m_sequencer);
     m_session.setAfterEachHandler([this] { m_sequencer.handlerReturned(); });
 }

@@ -24,16 +24,21 @@ void InstrumentLink::btnReadClick() {
         m_controls->setButtonEnabled(button, false);
     m_controls->setProgress(0);
 
-    const bool quick = m_controls->quickReadChosen();
+    const ReadChoice choice = m_controls->readChoice();
+    const bool quick = choice == ReadChoice::Quick;
     QuickRead::Result read;
     if (quick) {
         read = QuickRead(*this).run(m_document.values());
         if (read.image)
             m_document.values() = *read.image;
     } else {
-        PacedPass passes(*this, PacedPass::Rule::LastValue);
-        read.outcome = ReadLoop(*this, passes, m_document.values())
-                           .run(verification::VerifyingRead::everyAddress());
+        PacedPass passes(*this, choice == ReadChoice::PacedWholeValues
+                                    ? PacedPass::Rule::WholeValue
+                                    : PacedPass::Rule::LastValue);
+        ReadLoop loop(*this, passes, m_document.values());
+        read.outcome = loop.run(verification::VerifyingRead::everyAddress());
+        if (read.outcome == ReadLoop::Outcome::Refused)
+            read.notVerified = loop.refusal();
     }
     const bool complete = read.outcome == ReadLoop::Outcome::Complete &&
                           read.notVerified.isEmpty() && (!quick || read.image.has_value());

@@ -9,6 +9,17 @@ enum class LinkButton { Open, SearchGpib, Is2955, Read, SaveBin, SaveHex, SaveCs
 
 enum class FirmwareColour { Inactive, Green };
 
+// Which read the user chose.
+enum class ReadChoice {
+    // The paced read, each pass's last value standing.
+    Paced,
+    // The paced read for a read that another will prove: only a whole value,
+    // the one value of its pass, stands.
+    PacedWholeValues,
+    // One address after another as fast as the replies come, then verified.
+    Quick,
+};
+
 // The port the user chose: the text in the port box, and the device it
 // names, if it names one.
 struct PortChoice {
@@ -31,7 +42,5 @@ public:
     virtual QString devicesText() const = 0;
     virtual void setDevicesText(const QString& text) = 0;
     virtual void setProgress(int percent) = 0;
-    // Whether the user chose the quick read: one address after another as
-    // fast as the replies come, then verified.
-    virtual bool quickReadChosen() const = 0;
+    virtual ReadChoice readChoice() const = 0;
 };

@@ -356,8 +356,8 @@ void TMain::setProgress(int percent) {
     pbLeidos->setValue(percent);
 }
 
-bool TMain::quickReadChosen() const {
-    return chkQuickRead->isChecked();
+ReadChoice TMain::readChoice() const {
+    return chkQuickRead->isChecked() ? ReadChoice::Quick : ReadChoice::Paced;
 }
 
 void TMain::appendLog(const QString& entry) {

@@ -61,7 +61,7 @@ public:
     void setDevicesText(const QString& text) override;
     void setDevicesList(const QStringList& addresses) override;
     void setProgress(int percent) override;
-    bool quickReadChosen() const override;
+    ReadChoice readChoice() const override;
     void appendLog(const QString& entry) override;
     void clearLog() override;
     void errorBox(const QString& text) override;

@@ -42,8 +42,10 @@ public:
     void setDevicesText(const QString& text) override { m_devicesText = text; }
     void setDevicesList(const QStringList& addresses) override { m_devicesList = addresses; }
     void setProgress(int percent) override;
-    bool quickReadChosen() const override { return m_quickRead; }
-    void chooseQuickRead(bool quick) { m_quickRead = quick; }
+    ReadChoice readChoice() const override { return m_readChoice; }
+    void chooseQuickRead(bool quick) {
+        m_readChoice = quick ? ReadChoice::Quick : ReadChoice::Paced;
+    }
     void appendLog(const QString& entry) override;
     void clearLog() override { m_logLines.clear(); }
     void errorBox(const QString& text) override { showBox(BoxKind::Error, text); }
@@ -74,7 +76,7 @@ private:
     QString m_devicesText = QStringLiteral("None");
     QStringList m_devicesList;
     int m_progress = 0;
-    bool m_quickRead = false;
+    ReadChoice m_readChoice = ReadChoice::Paced;
     QList<int> m_progressHistory;
     QStringList m_logLines;
     QList<Box> m_boxes;

@@ -104,8 +104,10 @@ void WindowText::quickPassStarted(QuickPass pass, qsizetype addresses) {
         return;
     case QuickPass::ReadingAgain:
         m_surface.appendLog(
-            QStringLiteral("Quick read: %1 addresses not proven yet, asking them again")
-                .arg(addresses));
+            QStringLiteral("Quick read: %1 not proven yet, asking %2 again")
+                .arg(addresses == 1 ? QStringLiteral("1 address")
+                                    : QStringLiteral("%1 addresses").arg(addresses),
+                     addresses == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         return;
     }
 }

@@ -150,7 +150,7 @@ TEST_F(ControlTable, theQuickReadIsChosenAboveReadEepromAndRememberedBetweenRuns
     EXPECT_TRUE(quick->isEnabled());
     const bool before = quick->isChecked();
     quick->click();
-    EXPECT_EQ(window.quickReadChosen(), !before);
+    EXPECT_EQ(window.readChoice() == ReadChoice::Quick, !before);
     {
         // The next run's window starts with the choice made.
         guitest::TestWindow next{ports.enumerator()};
