@@ -55,12 +55,14 @@ void Ar488Simulator::portOpened(qint64 nowMs) {
     m_firmware->restart();
     m_ignoreUntilMs = nowMs + m_config.resetOnOpen.count();
     m_output.clear();
+    m_lateOutput.clear();
     m_heldForVersion.clear();
 }
 
 void Ar488Simulator::portClosed(qint64 nowMs) {
     m_firmware->portClosed(nowMs, *this);
     m_output.clear();
+    m_lateOutput.clear();
     m_heldForVersion.clear();
 }
 
@@ -83,9 +85,10 @@ QByteArray Ar488Simulator::takeDue(qint64 nowMs) {
     m_firmware->advanceTo(nowMs, *this);
     chatterUntil(nowMs);
     QByteArray due;
-    while (!m_output.empty() && m_output.front().dueMs <= nowMs) {
-        due += m_output.front().bytes;
-        m_output.pop_front();
+    for (std::deque<Output>* next = nextOutput(); next && next->front().dueMs <= nowMs;
+         next = nextOutput()) {
+        due += next->front().bytes;
+        next->pop_front();
     }
     return due;
 }
@@ -94,9 +97,19 @@ std::optional<qint64> Ar488Simulator::nextDueMs() const {
     std::optional<qint64> next = m_firmware->nextWakeMs();
     if (m_config.chatterEvery.count() > 0)
         next = std::min(next.value_or(m_nextChatterMs), m_nextChatterMs);
-    if (!m_output.empty())
-        next = std::min(next.value_or(m_output.front().dueMs), m_output.front().dueMs);
+    for (const std::deque<Output>* output : {&m_output, &m_lateOutput}) {
+        if (!output->empty())
+            next = std::min(next.value_or(output->front().dueMs), output->front().dueMs);
+    }
     return next;
+}
+
+std::deque<Ar488Simulator::Output>* Ar488Simulator::nextOutput() {
+    if (m_lateOutput.empty())
+        return m_output.empty() ? nullptr : &m_output;
+    if (m_output.empty() || m_lateOutput.front().dueMs < m_output.front().dueMs)
+        return &m_lateOutput;
+    return &m_output;
 }
 
 bool Ar488Simulator::vanished() const {
@@ -168,6 +181,10 @@ void Ar488Simulator::sendEepromValue(const InstrumentReply& reply, qint64 dueMs,
     if (isNth(read, m_config.lateEvery)) {
         ++m_counters.repliesDelayed;
         dueMs += m_config.lateDelay.count();
+        if (m_config.lateOvertaken) {
+            m_lateOutput.push_back({dueMs + m_config.usbDelay.count(), text + "\r\n"});
+            return;
+        }
     }
     if (!shaped(address, read)) {
         answer(text, dueMs);

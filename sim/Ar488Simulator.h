@@ -82,6 +82,8 @@ private:
     const FlakyCell* flakyCell(int eepromAddress) const;
     bool shaped(int eepromAddress, int read) const;
     void queueOutput(QByteArray bytes, qint64 dueMs);
+    // Whatever falls due first of the two queues.
+    std::deque<Output>* nextOutput();
     static bool isNth(int count, int every) { return every > 0 && count % every == 0; }
 
     static constexpr quint64 kNoiseSeed = 0x488;
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<Firmware> m_firmware;
     std::optional<qint64> m_ignoreUntilMs;
     std::deque<Output> m_output;
+    // Late answers that later ones may overtake, in the order they fall due.
+    std::deque<Output> m_lateOutput;
     SplitMix64 m_noise{kNoiseSeed};
     // For SimConfig::chatterEvery: when its next line is due.
     qint64 m_nextChatterMs = 0;

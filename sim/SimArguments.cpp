@@ -354,6 +354,9 @@ QList<QCommandLineOption> optionList() {
         {QStringLiteral("late-ms"),
          QStringLiteral("How late a late answer is, in MS (%1).").arg(kDefaultLateDelay.count()),
          QStringLiteral("MS")},
+        {QStringLiteral("late-overtaken"),
+         QStringLiteral("Fault: later answers overtake a late one, instead of waiting behind it "
+                        "on the line.")},
         {QStringLiteral("usb-delay-ms"),
          QStringLiteral("Everything the adapter sends reaches the line MS later, in order, as "
                         "from a USB-serial chip that holds bytes back (0)."),
@@ -471,6 +474,7 @@ void readConfig(const QCommandLineParser& parser, ValueOptions& values, SimConfi
     config.splitAnswers = parser.isSet(QStringLiteral("split"));
     config.transmitFailed = parser.isSet(QStringLiteral("transmit-failed"));
     config.shiftReplies = parser.isSet(QStringLiteral("shift-replies"));
+    config.lateOvertaken = parser.isSet(QStringLiteral("late-overtaken"));
     config.instrumentEoi = parser.isSet(QStringLiteral("instrument-eoi"));
     if (parser.isSet(QStringLiteral("version-line")))
         config.versionLine = parser.value(QStringLiteral("version-line")).toLocal8Bit();

@@ -158,6 +158,9 @@ struct SimConfig {
     int garbageEvery = 0;        // every Nth EEPROM read answered with "ERR"; 0: never
     int lateEvery = 0;           // every Nth EEPROM read answered lateDelay late; 0: never
     std::chrono::milliseconds lateDelay = kDefaultLateDelay;
+    // A late answer does not hold back what the adapter sends after it: later
+    // answers overtake it, as from an adapter that keeps a slow reply apart.
+    bool lateOvertaken = false;
     // Everything the adapter sends reaches the line this much later, in
     // order, as when a USB-serial chip holds the bytes back.
     std::chrono::milliseconds usbDelay{0};

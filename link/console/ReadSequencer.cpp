@@ -167,7 +167,7 @@ void ReadSequencer::verifyStep() {
             return m_interrupted ? std::nullopt : asks;
         },
         *this);
-    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped)
+    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped && outcome.reads >= 2)
         proofReported(
             {static_cast<int>(outcome.differed.size()), outcome.reads, m_verification->faults()});
     switch (outcome.kind) {

@@ -32,8 +32,12 @@ QList<QByteArray> AdapterDialect::setUp() const {
             readTimeoutCommand()};
 }
 
-QByteArray AdapterDialect::readTimeoutCommand() const {
-    return "++read_tmo_ms " + QByteArray::number(qint64{kAdapterReadTimeout.count()}) + "\r\n";
+std::chrono::milliseconds AdapterDialect::readTimeout() const {
+    return kAdapterReadTimeout;
+}
+
+QByteArray AdapterDialect::readTimeoutCommand(std::chrono::milliseconds timeout) const {
+    return "++read_tmo_ms " + QByteArray::number(qint64{timeout.count()}) + "\r\n";
 }
 
 QByteArray AdapterDialect::searchCommand() const {

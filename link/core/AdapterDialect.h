@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
+
 #include <optional>
 
 // What differs between the adapters the link can talk to, decided from what
@@ -52,8 +54,11 @@ public:
     // The commands that set the adapter up after its answer, in order; each
     // is given time before the next.
     QList<QByteArray> setUp() const;
-    // How long the adapter waits for the instrument when it reads.
-    QByteArray readTimeoutCommand() const;
+    // How long the adapter waits for the instrument when it reads: the
+    // link's own time-out, or another.
+    std::chrono::milliseconds readTimeout() const;
+    QByteArray readTimeoutCommand() const { return readTimeoutCommand(readTimeout()); }
+    QByteArray readTimeoutCommand(std::chrono::milliseconds timeout) const;
 
     QByteArray searchCommand() const;
     SearchStep searchStep(const QByteArray& reply) const;

@@ -81,7 +81,7 @@ void InstrumentLink::btnOpenClick() {
     // that answers may be another.
     m_adapter = {};
     m_dialect = {};
-    m_replyHabits = {};
+    m_replyHabits = ReplyHabits(PacedPass::kReadReplyPause);
     m_search = Search::None;
     m_controls->setOpenCaption(kCloseCaption);
     m_events->portOpened(port);

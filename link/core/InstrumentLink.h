@@ -8,6 +8,7 @@
 #include "LinkControls.h"
 #include "LinkEvents.h"
 #include "LinkState.h"
+#include "PacedPass.h"
 #include "ReadContext.h"
 #include "ReplyLine.h"
 #include "Runtime.h"
@@ -201,7 +202,7 @@ private:
     Search m_search = Search::None;
     AdapterDialect m_dialect;
     AdapterSettings m_adapter;
-    ReplyHabits m_replyHabits;
+    ReplyHabits m_replyHabits{PacedPass::kReadReplyPause};
     // The device GPIB Devices named when the identification under way was
     // asked, and when the instrument was identified.
     std::optional<qint32> m_deviceAsked;

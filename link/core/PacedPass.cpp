@@ -28,14 +28,17 @@ AskResult PacedPass::ask(qint32 address, bool, ValueSink& sink) {
         m_context.events().passStarted(address);
         m_context.pause(kReadCommandPause);
         m_context.send(m_context.dialect().valueFetch());
-        const std::chrono::nanoseconds fetchSent = m_context.now();
+        m_fetchSent = m_context.now();
         m_context.pause(kReadReplyPause);
-        came = awaitValue(fetchSent);
+        came = awaitValue();
     }
     m_sink = nullptr;
     if (!came) {
         m_behind = true;
-        return {m_otherReply ? AskFault::NotAValue : AskFault::NoReply};
+        if (m_otherReply)
+            return {AskFault::NotAValue};
+        m_context.replyHabits().afterFetch().gaveUp();
+        return {AskFault::NoReply};
     }
     return {judgeValue(address)};
 }
@@ -59,32 +62,44 @@ AskFault PacedPass::judgeValue(qint32 address) {
     return caughtUp.caughtUp && !caughtUp.moreBefore ? AskFault::None : AskFault::NoLineEnd;
 }
 
-bool PacedPass::awaitValue(std::chrono::nanoseconds fetchSent) {
+bool PacedPass::awaitValue() {
     // The pass ends once its value has come, no line is under way, and no
     // value has followed for the quiet time: a second reply to the same
     // address (an instrument that repeats itself answers the adapter's own
     // read and the fetch) comes within it, not in the next pass. On a working
     // bench that is long before the pass's pauses are over, and the pass ends
-    // there, as it always has. A reply is waited for until the bound; the link
-    // sees the line only at its polls, so one more poll. A value that came by
-    // then has its quiet time, but the pass listens no more than a second past
-    // the bound, for a line that never goes quiet.
-    const std::chrono::nanoseconds latest = fetchSent + kReplyBound + CommPortDriver::kPollInterval;
+    // there, as it always has. A reply that is no value is an answer: nothing
+    // more is waited for. A reply is waited for until the bound; the link sees
+    // the line only at its polls, so one more poll. A value that came by then
+    // has its quiet time, but the pass listens no more than a second past the
+    // bound, for a line that never goes quiet.
+    const std::chrono::nanoseconds latest =
+        m_fetchSent + m_context.replyHabits().afterFetch().bound() + CommPortDriver::kPollInterval;
     const auto settled = [this] {
         m_context.takeQuietLine(kQuietLine);
         return m_sink->valueReceived() && !m_context.lineUnderWay() &&
                m_context.now() - m_valueTime > kQuietLine;
     };
     m_wait.until(
-        [&] { return settled() || (!m_sink->valueReceived() && m_context.now() >= latest); },
-        latest + kReplyBound);
+        [&] {
+            return settled() ||
+                   (!m_sink->valueReceived() &&
+                    (m_otherReply || (m_context.now() >= latest && !m_context.lineUnderWay())));
+        },
+        latest + ReplyTiming::kMost);
     return settled();
 }
 
 void PacedPass::takeReply(const QByteArray& reply, Ending ending) {
+    if (reply.isEmpty())
+        return;
+    // The first reply of the pass tells how long the bench takes, counted
+    // from the fetch: an adapter that reads by itself answers before it.
+    if (!m_firstValue && !m_otherReply)
+        m_context.replyHabits().afterFetch().replied(m_context.now() - m_fetchSent);
     const std::optional<qint32> value = valueOfReply(reply);
     if (!value) {
-        m_otherReply = m_otherReply || !reply.isEmpty();
+        m_otherReply = true;
         return;
     }
     m_context.replyHabits().noteValue(ending);

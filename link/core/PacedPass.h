@@ -10,19 +10,17 @@
 // The read's pass as it has always gone: "PE" and the address, a pause while
 // the instrument fetches the byte, the adapter's fetch command, a pause for
 // the reply. The pass ends once its value has come and the line has gone
-// quiet, or, without a value, once a late reply can no longer be expected.
+// quiet; once a reply that is no value has come, at the end of its pauses; or,
+// without a reply, once the bound learnt from the replies after the fetch has
+// passed (never before the pass's own pause is over, never more than a
+// second): the adapter then catches up before the address is asked again, so
+// that a reply later than that is dropped, never taken for another's.
 class PacedPass : public Pacing, private ReplyListener {
 public:
     // The instrument fetches the byte before the reply is fetched...
     static constexpr std::chrono::milliseconds kReadCommandPause{50};
     // ... and the reply has this long to arrive before the pass is judged.
     static constexpr std::chrono::milliseconds kReadReplyPause{200};
-    // A reply that has not come this long after its fetch is not taken: the
-    // adapter is asked to catch up and the address is asked again. Five times
-    // a pass's wait for its reply, and ten times the adapter's own read
-    // time-out: a working bench is never this late, and the user waits no
-    // longer than a second for a lost reply.
-    static constexpr std::chrono::milliseconds kReplyBound{1000};
     // A line without its end counts as ended once nothing more has come for
     // longer than this, and a pass's value stands once no value has followed
     // for as long: two polls and a step, so that both polls after the last
@@ -55,8 +53,9 @@ public:
 private:
     void takeReply(const QByteArray& reply, Ending ending) override;
     // After the pass's pauses: until its value has come whole and no other
-    // has followed for the quiet time, or for as long as a reply may be late.
-    bool awaitValue(std::chrono::nanoseconds fetchSent);
+    // has followed for the quiet time, a reply that is no value has come, or
+    // for as long as a reply may be late.
+    bool awaitValue();
     // Why a value that came does not stand; None when it does.
     verification::AskFault judgeValue(qint32 address);
 
@@ -64,10 +63,12 @@ private:
     SteppedWait m_wait;
     const Rule m_rule;
     bool m_behind = false;
-    // The pass under way: where its values go, the first of them, when the
-    // last came, whether it came without its line end, whether another value
-    // came, and whether a reply came that is no value.
+    // The pass under way: where its values go, when its fetch went out, the
+    // first of its values, when the last came, whether it came without its
+    // line end, whether another value came, and whether a reply came that is
+    // no value.
     ValueSink* m_sink = nullptr;
+    std::chrono::nanoseconds m_fetchSent{};
     std::optional<qint32> m_firstValue;
     std::chrono::nanoseconds m_valueTime{};
     bool m_valueWithoutLineEnd = false;

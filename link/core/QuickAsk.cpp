@@ -37,6 +37,8 @@ AskResult QuickAsk::ask(qint32 address, bool again, ValueSink& sink) {
     listenForReply(address);
     m_sink = nullptr;
     const AskFault fault = judgeReply(address, sink);
+    if (fault == AskFault::NoReply)
+        gotNoReply();
     if (fault != AskFault::None) {
         m_behind = true;
         return {fault};
@@ -55,16 +57,37 @@ void QuickAsk::listenForReply(qint32 address) {
     if (m_fetchWithAsk)
         command += m_context.dialect().valueFetch();
     m_context.send(command);
-    const std::chrono::nanoseconds sent = m_context.now();
+    m_sent = m_context.now();
     // A whole value is the reply: each ask has one. A reply that is no
-    // value ends the ask at once; so does a line too many, and the bound.
-    m_wait.until(
-        [this] {
-            m_context.takeQuietLine(kQuietLine);
-            return (m_sink->valueReceived() && !m_context.lineUnderWay()) || m_otherReply ||
-                   m_lines > 1;
-        },
-        sent + kReplyBound);
+    // value ends the ask at once; so does a line too many. Without a reply the
+    // ask ends at the bound; a line under way then is waited for until it
+    // ends or goes quiet, within the longest bound.
+    const auto replied = [this] {
+        m_context.takeQuietLine(kQuietLine);
+        return (m_sink->valueReceived() && !m_context.lineUnderWay()) || m_otherReply ||
+               m_lines > 1;
+    };
+    m_wait.until(replied, m_sent + m_context.replyHabits().afterAsk().bound());
+    if (m_context.lineUnderWay())
+        m_wait.until(replied, m_sent + ReplyTiming::kMost + kQuietLine);
+}
+
+void QuickAsk::gotNoReply() {
+    m_context.replyHabits().afterAsk().gaveUp();
+    if (++m_silentAsks < kSilentAsksBeforeLongerReads || m_adapterRead >= kLongestAdapterRead)
+        return;
+    // The instrument answered its identification: it is the adapter that
+    // stops reading before the instrument has answered.
+    m_adapterRead = std::min(2 * m_adapterRead, kLongestAdapterRead);
+    m_context.send(m_context.dialect().readTimeoutCommand(m_adapterRead));
+    m_silentAsks = 0;
+}
+
+void QuickAsk::restoreAdapterReadTimeout() {
+    if (m_adapterRead == m_context.dialect().readTimeout())
+        return;
+    m_adapterRead = m_context.dialect().readTimeout();
+    m_context.send(m_context.dialect().readTimeoutCommand());
 }
 
 AskFault QuickAsk::judgeReply(qint32 address, const ValueSink& sink) {
@@ -119,7 +142,13 @@ int QuickAsk::finishRun() {
 void QuickAsk::takeReply(const QByteArray& reply, Ending ending) {
     if (reply.isEmpty())
         return;
-    ++m_lines;
+    if (++m_lines == 1) {
+        // A line taken once it went quiet came that long before.
+        const std::chrono::nanoseconds quiet =
+            ending == Ending::Quiet ? kQuietLine : std::chrono::nanoseconds{};
+        m_context.replyHabits().afterAsk().replied(m_context.now() - quiet - m_sent);
+        m_silentAsks = 0;
+    }
     const std::optional<qint32> value = valueOfReply(reply);
     if (!value) {
         m_otherReply = true;

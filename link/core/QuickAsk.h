@@ -9,7 +9,10 @@
 // An ask that only its reply paces: the address is asked as soon as the
 // reply to the one before is complete. Where the adapter reads by itself
 // after each instrument command, the command alone; otherwise the command and
-// the fetch together. A run of asks starts in step with the adapter.
+// the fetch together. A run of asks starts in step with the adapter. A reply
+// is waited for as long as the bound learnt from the replies says; when asks
+// keep getting nothing, the adapter's own read time-out, which may end its
+// read before a slow instrument has answered, is doubled.
 //
 // Each ask has one reply, so an ask ends at its first whole line; a second
 // line, or one that never gets its line end on a bench whose values end in
@@ -21,28 +24,34 @@
 // each, so that the address that brings more than its reply shows.
 class QuickAsk : public Pacing, private ReplyListener {
 public:
-    // How long a reply is waited for before the adapter is asked to catch up
-    // and the address is asked again, as in the paced pass.
-    static constexpr std::chrono::milliseconds kReplyBound{1000};
     // A line without its end waits the paced pass's quiet time: it is rare,
     // and a cut reply must not be taken in pieces.
     static constexpr std::chrono::milliseconds kQuietLine{110};
     // Asks between two checks that the adapter is in step: each check costs
     // about one ask, and at most this many asks are asked again when it fails.
     static constexpr int kAsksBetweenChecks = 64;
+    // Asks in a row without a reply before the adapter's read time-out is
+    // raised: one may be lost, two in a row seldom are.
+    static constexpr int kSilentAsksBeforeLongerReads = 2;
+    // The adapter's read time-out is raised no further: a reply later than the
+    // longest bound is given up anyway.
+    static constexpr std::chrono::milliseconds kLongestAdapterRead{800};
 
     // `fetchWithAsk`: the adapter does not read by itself; each ask carries
     // the fetch command.
     QuickAsk(ReadContext& context, bool fetchWithAsk)
         : m_context(context)
         , m_wait(context)
-        , m_fetchWithAsk(fetchWithAsk) {}
+        , m_fetchWithAsk(fetchWithAsk)
+        , m_adapterRead(context.dialect().readTimeout()) {}
 
     void startRun() override;
     bool behind() const override { return m_behind; }
     bool catchUp(qint32 address) override;
     AskResult ask(qint32 address, bool again, ValueSink& sink) override;
     int finishRun() override;
+    // The adapter reads with the link's own time-out again, if it was raised.
+    void restoreAdapterReadTimeout();
     bool wholeValuesOnly() const override { return true; }
 
 private:
@@ -57,6 +66,8 @@ private:
     AskResult checkInStep();
     // Gets in step; true when the adapter answered and nothing came before.
     bool inStep();
+    // An ask got no reply: when too many in a row did, the adapter reads longer.
+    void gotNoReply();
 
     ReadContext& m_context;
     WokenWait m_wait;
@@ -68,10 +79,14 @@ private:
     int m_sinceCheck = 0;
     // Asks still to be made each on its own, checked after each.
     int m_askedAlone = 0;
-    // The ask under way: where its value goes, the lines it got, whether its
-    // value came without its line end, and whether a reply came that is no
-    // value.
+    // Asks in a row that got no reply, and the adapter's read time-out.
+    int m_silentAsks = 0;
+    std::chrono::milliseconds m_adapterRead;
+    // The ask under way: where its value goes, when it went out, the lines it
+    // got, whether its value came without its line end, and whether a reply
+    // came that is no value.
     ValueSink* m_sink = nullptr;
+    std::chrono::nanoseconds m_sent{};
     int m_lines = 0;
     bool m_valueWithoutLineEnd = false;
     bool m_otherReply = false;

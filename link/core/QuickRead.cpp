@@ -26,6 +26,7 @@ QuickRead::Result QuickRead::run(image::EepromImage& firstRead) {
     if (const std::optional<bool> byItself = adapterReadsByItself()) {
         QuickAsk asks(m_context, !*byItself);
         result = readAndVerify(asks, firstRead);
+        asks.restoreAdapterReadTimeout();
     } else {
         // An adapter that does not answer even its version has gone.
         result.outcome = ReadLoop::Outcome::Stalled;
@@ -65,7 +66,7 @@ QuickRead::Result QuickRead::readAndVerify(QuickAsk& asks, image::EepromImage& f
             result.notVerified = QStringLiteral("Replies came that nothing asked for: the device "
                                                 "on the port talks by itself, and its talk cannot "
                                                 "be told from the instrument's values. Nothing "
-                                                "was kept.");
+                                                "was saved.");
         else
             result.outcome = ReadLoop::Outcome::Stopped;
         return result;
@@ -85,7 +86,8 @@ QuickRead::Result QuickRead::readAndVerify(QuickAsk& asks, image::EepromImage& f
             return again.asks();
         },
         *this);
-    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped)
+    // Told once there was a second read to differ from the first.
+    if (outcome.kind != verification::VerificationOutcome::Kind::Stopped && outcome.reads >= 2)
         m_context.events().proofReported(
             {static_cast<int>(outcome.differed.size()), outcome.reads, verifying.faults()});
     if (outcome.kind == verification::VerificationOutcome::Kind::Verified)

@@ -99,9 +99,9 @@ bool ReadLoop::tooManyBroken(qint32 address, AskFault fault) {
         return false;
     m_refusal = fault == AskFault::NoLineEnd
                     ? QStringLiteral("%1 never gave its value whole: %2 asks brought a value "
-                                     "without its line end or cut in two. Nothing was kept.")
+                                     "without its line end or cut in two. Nothing was saved.")
                     : QStringLiteral("%1 brought more than one reply to each of %2 asks: its "
-                                     "value cannot be told. Nothing was kept.");
+                                     "value cannot be told. Nothing was saved.");
     m_refusal = m_refusal.arg(image::addressText(address)).arg(kMostBrokenReplies);
     return true;
 }

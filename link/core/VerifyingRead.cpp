@@ -242,7 +242,12 @@ QString VerifyingRead::describe(const VerificationOutcome& outcome) const {
         }
         if (outcome.unproven.size() > kMostNamed)
             lines.append(
-                QStringLiteral("and %1 more addresses").arg(outcome.unproven.size() - kMostNamed));
+                QStringLiteral("and %1 more addresses.").arg(outcome.unproven.size() - kMostNamed));
+        lines.append(QStringLiteral("%1 could not be proven in %2 reads. Nothing was saved.")
+                         .arg(outcome.unproven.size() == 1
+                                  ? QStringLiteral("1 address")
+                                  : QStringLiteral("%1 addresses").arg(outcome.unproven.size()))
+                         .arg(outcome.reads));
         return lines.join(QLatin1Char('\n'));
     }
     case VerificationOutcome::Kind::CannotCheck:

@@ -141,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
                         {{102, "1\r\n"}, {152, "254\r\n"}, {352, "2\r\n"}, {402, "253\r\n"}}}),
     exchangeName);
 
+Configure late(bool overtaken) {
+    return with([overtaken](sim::SimConfig& c) {
+        c.lateEvery = 2;
+        c.lateDelay = 100ms;
+        c.lateOvertaken = overtaken;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Late, SimulatorExchange,
+                         testing::Values(ExchangeCase{"aLateReplyHoldsBackTheRepliesAfterIt",
+                                                      late(false),
+                                                      {readOf(0, 1), readOf(20, 2), readOf(40, 3)},
+                                                      {{5, "1\r\n"}, {125, "2\r\n3\r\n"}}},
+                                         ExchangeCase{
+                                             "laterRepliesOvertakeALateOneWhenItIsKeptApart",
+                                             late(true),
+                                             {readOf(0, 1), readOf(20, 2), readOf(40, 3)},
+                                             {{5, "1\r\n"}, {45, "3\r\n"}, {125, "2\r\n"}}}),
+                         exchangeName);
+
 Configure flaky(std::vector<sim::FlakyCell> cells,
                 sim::AdapterFirmware firmware = sim::AdapterFirmware::Original) {
     return with([cells](sim::SimConfig& c) { c.flakyCells = cells; }, firmware);

@@ -151,10 +151,15 @@ TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
                                 QStringLiteral("-o"), output})),
               ExitCode::ReadsDisagree);
     EXPECT_FALSE(QFile::exists(output));
-    EXPECT_EQ(rig.streams.errLines().last(),
+    const QStringList err = rig.streams.errLines();
+    ASSERT_GE(err.size(), 2);
+    EXPECT_EQ(err[err.size() - 2],
               QStringLiteral("F010 never gave the same value twice in %1 reads: %2")
                   .arg(reads)
                   .arg(values.join(QStringLiteral(", "))));
+    EXPECT_EQ(
+        err.last(),
+        QStringLiteral("1 address could not be proven in %1 reads. Nothing was saved.").arg(reads));
     EXPECT_FALSE(rig.channel.isOpen());
 }
 

@@ -96,16 +96,6 @@ TEST(CutReplies, twoVersionRepliesInOneBlockShowTheVersionOnce) {
 // A scripted adapter that answers each write of `command` with `answer`,
 // `delayMs` later, as the adapter answers its version query when it has sent
 // everything it owed.
-void answerEach(LinkRig& rig, const QByteArray& command, qint64 delayMs, const QByteArray& answer,
-                qsizetype seen = 0) {
-    rig.scheduler.after(1, [&rig, command, delayMs, answer, seen] {
-        const qsizetype now = linktest::writesOf(rig.channel, command).size();
-        if (now > seen)
-            rig.channel.injectAt(rig.scheduler.now() + delayMs, answer);
-        answerEach(rig, command, delayMs, answer, now);
-    });
-}
-
 qsizetype passesFor(const LinkRig& rig, const QByteArray& pe) {
     return linktest::writesOf(rig.channel, pe).size();
 }
@@ -113,7 +103,7 @@ qsizetype passesFor(const LinkRig& rig, const QByteArray& pe) {
 TEST(CutReplies, aValueWithoutItsLineEndStandsWhenNothingMoreCameBeforeTheAdapterCaughtUp) {
     LinkRig rig{linktest::scriptedAdapter()};
     linktest::scriptedToInstrumentReady(rig);
-    answerEach(rig, "++ver\r\n", 5, linktest::kAdapterAnswer);
+    linktest::answerEach(rig, "++ver\r\n", 5, linktest::kAdapterAnswer);
     const qint64 start = rig.scheduler.now();
     rig.channel.injectAt(start + 140, "1");
     // The second pass's reply, once it has been asked for.
@@ -133,13 +123,18 @@ TEST(CutReplies, aValueWithoutItsLineEndIsAskedAgainWhenMoreCameBeforeTheAdapter
     linktest::scriptedToInstrumentReady(rig);
     // The rest of a reply cut by a long gap comes after its first part was
     // taken, and before the adapter's version answer.
-    answerEach(rig, "++ver\r\n", 5, "2\r\n" + linktest::kAdapterAnswer);
+    linktest::answerEach(rig, "++ver\r\n", 5, "2\r\n" + linktest::kAdapterAnswer);
     const qint64 start = rig.scheduler.now();
     rig.channel.injectAt(start + 140, "1");
-    rig.scheduler.at(start + 1200, [&] {
+    // The second pass gets its reply whole, just after its fetch.
+    const auto answerSecondPass = std::make_shared<std::function<void()>>();
+    *answerSecondPass = [&rig, answerSecondPass] {
         if (passesFor(rig, "PE61440\r\n") == 2)
-            rig.channel.injectAt(rig.scheduler.now() + 10, "12\r\n");
-    });
+            rig.channel.injectAt(rig.scheduler.now() + 60, "12\r\n");
+        else
+            rig.scheduler.after(1, *answerSecondPass);
+    };
+    rig.scheduler.after(1, *answerSecondPass);
     rig.scheduler.at(start + 1700, [&] { rig.link.requestClose(); });
     rig.click(LinkButton::Read);
     EXPECT_EQ(passesFor(rig, "PE61440\r\n"), 2);

@@ -3,7 +3,7 @@
 // and the stock firmware, with a USB-serial chip's delay on top; and replies
 // later than the link waits for, which are dropped and asked for again.
 #include "LinkTestSupport.h"
-#include "PacedPass.h"
+#include "ReplyTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,13 @@ TEST_P(LateReplies, areStoredAtTheirOwnAddressesAndTheReadEndsWithTheInstruments
     ASSERT_TRUE(rig.readWholeEeprom());
     EXPECT_EQ(rig.view.boxTexts(Kind::Information), QStringList{"EEPROM readed..."});
     expectTheInstrumentsImage(rig);
-    // Within the bound, every reply was taken in the pass that asked for it.
-    EXPECT_EQ(passes(rig), image::kImageSize);
+    // Every reply late: the bound grows to them, and each is taken in the
+    // pass that asked for it. One in seven late: the bound, learnt from the
+    // others, gives each up at most once; its address is asked again.
+    if (GetParam().everyReply)
+        EXPECT_EQ(passes(rig), image::kImageSize);
+    else
+        EXPECT_LE(passes(rig), image::kImageSize + rig.adapter.counters().repliesDelayed);
 }
 
 std::vector<LateBench> lateBenches() {
@@ -138,7 +143,7 @@ TEST(LateReplies, aWorkingBenchKeepsThePacesOfItsPassesExactly) {
 TEST(LateReplies, oneInSevenLaterThanTheBoundIsDroppedAndItsAddressAskedAgain) {
     sim::SimConfig config;
     config.lateEvery = 7;
-    config.lateDelay = PacedPass::kReplyBound + milliseconds(500);
+    config.lateDelay = ReplyTiming::kMost + milliseconds(500);
     LinkRig rig(config);
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());
@@ -150,7 +155,7 @@ TEST(LateReplies, oneInSevenLaterThanTheBoundIsDroppedAndItsAddressAskedAgain) {
 
 TEST(LateReplies, everyOneLaterThanTheBoundStoresNothingAnywhereAndTheReadStopsAfterAMinute) {
     sim::SimConfig config;
-    config.latency = PacedPass::kReplyBound + milliseconds(500);
+    config.latency = ReplyTiming::kMost + milliseconds(500);
     LinkRig rig(config);
     ASSERT_TRUE(rig.openToAdapterReady());
     ASSERT_TRUE(rig.searchUntilAddressed());

@@ -32,6 +32,35 @@ inline QList<SimulatedChannel::Write> writesOf(const SimulatedChannel& channel,
     return found;
 }
 
+// Answers every `command` written from now on with `answer`, `delayMs` later.
+inline void answerEach(LinkRig& rig, const QByteArray& command, qint64 delayMs,
+                       const QByteArray& answer, qsizetype seen = 0) {
+    rig.scheduler.after(1, [&rig, command, delayMs, answer, seen] {
+        const qsizetype now = writesOf(rig.channel, command).size();
+        if (now > seen)
+            rig.channel.injectAt(rig.scheduler.now() + delayMs, answer);
+        answerEach(rig, command, delayMs, answer, now);
+    });
+}
+
+// Runs `action` `offset` ms after the write number `nth` (from 0) of those
+// that start with `prefix`, once it has gone out.
+inline void afterWrite(LinkRig& rig, const QByteArray& prefix, int nth, qint64 offset,
+                       std::function<void()> action) {
+    rig.scheduler.after(1, [&rig, prefix, nth, offset, action] {
+        int seen = 0;
+        for (const auto& write : rig.channel.writes()) {
+            if (!write.bytes.startsWith(prefix))
+                continue;
+            if (seen++ == nth) {
+                rig.scheduler.at(std::max(rig.scheduler.now(), write.time + offset), action);
+                return;
+            }
+        }
+        afterWrite(rig, prefix, nth, offset, action);
+    });
+}
+
 // A scripted rig brought to AdapterReady: the answer arrives 5 ms after "++ver".
 inline void scriptedToAdapterReady(LinkRig& rig) {
     rig.channel.injectAt(rig.scheduler.now() + 25, kAdapterAnswer);

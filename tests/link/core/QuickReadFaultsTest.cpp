@@ -481,7 +481,9 @@ TEST(QuickReadFaultsPaced, everyReplyGarbledLogsAFewHundredLines) {
     rig.scheduler.runFor(300);
     rig.click(LinkButton::Read);
     const qsizetype lines = rig.view.logLines().size() - before;
-    EXPECT_LT(lines, 1000);
+    // Each garbled reply is asked again in the next pass, after the adapter
+    // caught up: a minute of four passes a second at most, five lines each.
+    EXPECT_LT(lines, 60 * 4 * 5);
 }
 
 } // namespace

@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"droppedReplies", withFault([](sim::SimConfig& c) { c.dropEvery = 7; }), true},
         FaultCase{"nonNumericReplies", withFault([](sim::SimConfig& c) { c.garbageEvery = 5; }),
                   true},
-        // 300 ms late: still within the time a reply may take, so in its own pass.
-        FaultCase{"lateReplies", withFault([](sim::SimConfig& c) { c.lateEvery = 11; }), false},
+        // 300 ms late, where the others come at once: past the bound learnt
+        // from them, so given up and asked again.
+        FaultCase{"lateReplies", withFault([](sim::SimConfig& c) { c.lateEvery = 11; }), true},
         FaultCase{"repliesLaterThanMayBe", withFault([](sim::SimConfig& c) {
                       c.lateEvery = 11;
                       c.lateDelay = milliseconds(1500);
@@ -144,22 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                   withFault([](sim::SimConfig& c) { c.latency = milliseconds(150); }), false}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
-// Replies injected into passes of a read whose instrument answers nothing else.
+// Replies injected into passes of a read whose instrument answers nothing else;
+// the adapter answers its version when asked to catch up.
 class ScriptedRead : public ::testing::Test {
 protected:
     void SetUp() override {
         linktest::scriptedToInstrumentReady(rig);
         ASSERT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);
+        linktest::answerEach(rig, "++ver\r\n", 5, linktest::kAdapterAnswer);
     }
 
-    // `bytes` arrive `offset` ms into pass `pass` of the read about to start.
+    // `bytes` arrive `offset` ms into pass `pass` (from 0) of the read about
+    // to start, whenever that pass comes.
     void replyInPass(int pass, qint64 offset, const QByteArray& bytes) {
-        rig.channel.injectAt(rig.scheduler.now() + pass * kPass + offset, bytes);
+        linktest::afterWrite(rig, "PE", pass, offset,
+                             [this, bytes] { rig.channel.injectAt(rig.scheduler.now(), bytes); });
     }
     // The window closes during pass `pass`; the read stops after it.
     void closeDuringPass(int pass) {
-        rig.scheduler.at(rig.scheduler.now() + pass * kPass + 100,
-                         [this] { rig.link.requestClose(); });
+        linktest::afterWrite(rig, "PE", pass, 100, [this] { rig.link.requestClose(); });
     }
     qint32 entry(int index) const {
         return rig.link.document().values()[static_cast<std::size_t>(index)];
