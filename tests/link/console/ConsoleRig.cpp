@@ -1,6 +1,7 @@
 #include "ConsoleRig.h"
 
 #include "Commands.h"
+#include "ConsoleFiles.h"
 #include "PortName.h"
 #include "ReadLoop.h"
 
@@ -11,8 +12,7 @@ namespace consoletest {
 namespace {
 // Longer than any session: a read of 2048 passes that each took as long as a
 // pass may last, twice over for --verify. A session still running then hangs.
-constexpr std::chrono::milliseconds kSessionLimit =
-    2 * image::kImageSize * ReadLoop::kPassDeadline;
+constexpr std::chrono::milliseconds kSessionLimit = 2 * image::kImageSize * ReadLoop::kPassDeadline;
 } // namespace
 
 QString ConsoleRig::devicePath() {
@@ -62,10 +62,7 @@ int ConsoleRig::passes() const {
 }
 
 image::EepromImage ConsoleRig::instrumentImage() const {
-    image::EepromImage values;
-    for (int i = 0; i < image::kImageSize; ++i)
-        values[static_cast<std::size_t>(i)] = static_cast<quint8>(adapter.image()[i]);
-    return values;
+    return eepromImageOf(adapter.image());
 }
 
 } // namespace consoletest

@@ -189,9 +189,7 @@ TEST_F(InstrumentProgram, aQuickReadWritesTheInstrumentsImageVerifiedInEveryForm
     std::printf("read --quick through the stock firmware on a pty: %lld ms\n",
                 static_cast<long long>(took.elapsed()));
 
-    image::EepromImage instrument;
-    for (int i = 0; i < image::kImageSize; ++i)
-        instrument[static_cast<std::size_t>(i)] = static_cast<quint8>(host->image()[i]);
+    const image::EepromImage instrument = consoletest::eepromImageOf(host->image());
     for (const QString& output : outputs)
         EXPECT_EQ(fileBytes(output), consoletest::imageFile(output, instrument))
             << output.toStdString();

@@ -27,8 +27,8 @@ ProgramRun::~ProgramRun() {
     }
 }
 
-int ProgramRun::exitCode() {
-    const bool ended = m_process.waitForFinished(kPatienceMs);
+int ProgramRun::exitCode(std::chrono::milliseconds patience) {
+    const bool ended = m_process.waitForFinished(static_cast<int>(patience.count()));
     m_out += m_process.readAllStandardOutput();
     m_err += m_process.readAllStandardError();
     if (!ended || m_process.exitStatus() != QProcess::NormalExit)

@@ -27,8 +27,9 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     qint64 pid() const { return m_process.processId(); }
-    // Waits for the end; the exit code, or -1 when it did not end normally.
-    int exitCode();
+    // Waits for the end; the exit code, or -1 when it did not end normally
+    // within `patience`.
+    int exitCode(std::chrono::milliseconds patience = kPatience);
     QByteArray out() const { return m_out; }
     QByteArray err() const { return m_err; }
     QStringList errLines() const;
