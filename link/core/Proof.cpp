@@ -22,14 +22,14 @@ bool everyValueAlike(const AskHistory& history) {
 
 // How far back a reply can lag: one ask, or two.
 constexpr qsizetype kLongestLag = 2;
-// How many asks deep the vouching is followed. A read asks each address once,
-// so its addresses vouch for each other in a chain: an address that is no
-// candidate (a flaky cell) would, followed to the end, take every address
+// How many rounds deep the vouching is followed. A read asks each address
+// once, so its addresses vouch for each other in a chain: an address that is
+// no candidate (a flaky cell) would, followed to the end, take every address
 // asked after it along, and each of those would need reading again. Three
-// asks deep, a late reply passes only where three addresses asked one after
-// the other were all late the same way, which a shuffled order does not give
-// on a bench whose late replies are few enough to pass the count of
-// differences.
+// rounds take along the six asked after it, two a round; a late reply passes
+// only where addresses asked one after the other were all late the same way,
+// three links deep, which a shuffled order does not give on a bench whose late
+// replies are few enough to pass the count of differences.
 constexpr int kRounds = 3;
 
 // Whether the ask at `entry` came where a late reply would have shown, by
@@ -38,13 +38,17 @@ bool lagWouldShow(const AskHistory& history, qsizetype entry, qint32 value,
                   const ProvenValues& proven) {
     const QList<AskHistory::Entry>& entries = history.entries();
     const qint32 address = entries[entry].address;
-    for (qsizetype back = 1; back <= kLongestLag; ++back) {
-        if (entry - back < 0)
+    // The asks of other addresses just before: a reply late onto an ask of
+    // the same address is its own, and a bench that counts its lag by
+    // addresses, not asks, skips them too.
+    qsizetype others = 0;
+    for (qsizetype back = entry - 1; others < kLongestLag; --back) {
+        if (back < 0)
             return false;
-        const AskHistory::Entry& before = entries[entry - back];
-        // A reply late onto an ask of the same address is its own.
+        const AskHistory::Entry& before = entries[back];
         if (before.address == address)
             continue;
+        ++others;
         const std::optional<qint32>& beforeValue = proven[indexOf(before.address)];
         if (!beforeValue || *beforeValue == value)
             return false;

@@ -13,9 +13,9 @@ using ProvenValues = std::array<std::optional<qint32>, image::kImageSize>;
 // Which values the asks of a verification prove. An address's value is
 // proven when its newest read (after the first) gave a value it had given
 // before, and a read that gave that value came where a late reply would have
-// shown: the two asks just before it (other than of the address itself) went
-// to addresses proven to hold other values, and each of those asks that got a
-// value got its proven one. A reply one or two asks late carries the value of
+// shown: the two asks of other addresses just before it went to addresses
+// proven to hold other values, and each of those asks that got a value got
+// its proven one. A reply one or two asks late carries the value of
 // one of those addresses, so it cannot be the value proven.
 //
 // The addresses vouch for each other: an address whose read is vouched for

@@ -90,13 +90,13 @@ VerificationOutcome VerifyingRead::run(const ReadEach& readEach, VerificationObs
             if (!proven[indexOf(address)])
                 unproven.append(address);
         }
+        outcome.unproven = unproven;
         if (unproven.isEmpty()) {
             outcome.kind = VerificationOutcome::Kind::Verified;
             for (std::size_t i = 0; i < proven.size(); ++i)
                 outcome.image[i] = *proven[i];
             return outcome;
         }
-        outcome.unproven = unproven;
         if (next > kMostReadsOfAnAddress) {
             outcome.kind = VerificationOutcome::Kind::NeverAgreed;
             return outcome;
