@@ -13,12 +13,16 @@ std::size_t indexOf(qint32 address) {
     return static_cast<std::size_t>(address - image::kFirstAddress);
 }
 
-// Two asks before each address: a reply two asks late shows too.
+// Two asks of other addresses before each address: a reply two asks late
+// shows too.
 constexpr int kGuards = 2;
+// Enough of the asks before to find two of other addresses: an address asked
+// as a guard just before is asked at most twice in a row.
+constexpr int kRecentAsks = 2 * kGuards + 1;
 
 class Plan {
 public:
-    Plan(QList<qint32> before)
+    explicit Plan(QList<qint32> before)
         : m_recent(std::move(before)) {}
 
     void ask(qint32 address, AskHistory::Role role) {
@@ -27,11 +31,20 @@ public:
         if (role == AskHistory::Role::Read)
             m_plan.addresses.append(address);
         m_recent.append(address);
-        if (m_recent.size() > kGuards)
+        if (m_recent.size() > kRecentAsks)
             m_recent.removeFirst();
     }
-    // The asks that would come just before the next one.
-    const QList<qint32>& recent() const { return m_recent; }
+    // The asks of other addresses than `address` that would come just before
+    // it, the nearest first.
+    QList<qint32> before(qint32 address) const {
+        QList<qint32> others;
+        for (auto it = m_recent.crbegin(); it != m_recent.crend() && others.size() < kGuards;
+             ++it) {
+            if (*it != address)
+                others.append(*it);
+        }
+        return others;
+    }
     ReadPlan take() { return std::move(m_plan); }
 
 private:
@@ -94,11 +107,11 @@ ReadPlan ReadOrder::second(const QList<qint32>& addresses, const image::EepromIm
     QHash<qint32, QList<qint32>> byValue;
     for (qint32 address = image::kFirstAddress; address < image::kEndAddress; ++address)
         byValue[valueOf(address)].append(address);
-    Plan plan(history.lastAsked(kGuards));
+    Plan plan(history.lastAsked(kRecentAsks));
     const auto fits = [&](qint32 address) {
-        return std::all_of(plan.recent().cbegin(), plan.recent().cend(), [&](qint32 before) {
-            return before == address || valueOf(before) != valueOf(address);
-        });
+        const QList<qint32> before = plan.before(address);
+        return std::all_of(before.cbegin(), before.cend(),
+                           [&](qint32 other) { return valueOf(other) != valueOf(address); });
     };
     QList<qint32> remaining = shuffled(addresses, random);
     while (!remaining.isEmpty()) {
@@ -126,7 +139,7 @@ ReadPlan ReadOrder::second(const QList<qint32>& addresses, const image::EepromIm
 ReadPlan ReadOrder::again(const QList<qint32>& addresses, const ProvenValues& proven,
                           const AskHistory& history, quint32 seed) {
     std::mt19937 random(seed);
-    Plan plan(history.lastAsked(kGuards));
+    Plan plan(history.lastAsked(kRecentAsks));
     for (qint32 address : shuffled(addresses, random)) {
         const QList<qint32> guards = guardsFor(address, proven, history);
         if (!guards.isEmpty()) {

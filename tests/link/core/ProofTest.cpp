@@ -168,10 +168,18 @@ TEST(Proof, provesNothingAfterAnAskWhoseValueWasNotItsAddresssProvenOne) {
     }
 }
 
-TEST(Proof, doesNotCountAnAskOfTheSameAddressJustBeforeAgainstIt) {
+TEST(Proof, looksAtTheTwoAsksOfOtherAddressesBeforeARead) {
     const ThirdRead cases[] = {
         {"a void ask of D just before", {guard(kC, 3), guard(kB, 2), retry(kD), read(kD, 1)}, true},
         {"a guard of D's value just before", {guard(kC, 3), guard(kA, 1), read(kD, 1)}, false},
+        // A bench that counts its lag by addresses brings A's value across
+        // the asks of D.
+        {"a guard of D's value before two void asks of D",
+         {guard(kA, 1), guard(kB, 2), retry(kD), retry(kD), read(kD, 1)},
+         false},
+        {"a guard of D's value before one void ask of D",
+         {guard(kA, 1), guard(kB, 2), retry(kD), read(kD, 1)},
+         false},
     };
     for (const ThirdRead& test : cases) {
         SCOPED_TRACE(test.name);

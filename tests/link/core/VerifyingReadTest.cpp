@@ -352,7 +352,8 @@ TEST(VerifyingRead, refusesAFlakyCellThatNeverRepeatsAValueNamingItAndItsValues)
     for (int read = 1; read <= VerifyingRead::kMostReadsOfAnAddress; ++read)
         values.append(QString::number((valueAt(truth, kOdd) + read) % kByteValues));
     EXPECT_EQ(verification.verifying.describe(outcome),
-              QStringLiteral("F123 never gave the same value twice in 8 reads: %1")
+              QStringLiteral("F123 never gave the same value twice in 8 reads: %1\n"
+                             "1 address could not be proven in 8 reads. Nothing was saved.")
                   .arg(values.join(QStringLiteral(", "))));
 }
 
