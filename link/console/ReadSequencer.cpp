@@ -237,8 +237,14 @@ void ReadSequencer::fail(ExitCode code, const QString& message) {
     m_outcome = code;
 }
 
-void ReadSequencer::adapterFound(const QByteArray& answer, qint32) {
-    m_text.note(QStringLiteral("Adapter: ") + QString::fromLatin1(adapter::adapterLine(answer)));
+void ReadSequencer::adapterFound(const QByteArray& answer, qint32, const AdapterDialect& dialect) {
+    QString line = QStringLiteral("Adapter: ") + QString::fromLatin1(adapter::adapterLine(answer));
+    if (dialect.kind() == AdapterDialect::Kind::Prologix)
+        line += QStringLiteral(" (a Prologix controller)");
+    else if (!adapter::namesAdapter(dialect.versionAnswer()))
+        line += QStringLiteral(" (an AR488 answering \"%1\")")
+                    .arg(QString::fromLatin1(dialect.versionAnswer().trimmed()));
+    m_text.note(line);
 }
 
 void ReadSequencer::deviceAddressed(qint32 address) {

@@ -2,17 +2,14 @@
 
 #include "AdapterReplies.h"
 
-#include <chrono>
-
 namespace {
 
-// How long the adapter waits for the instrument when it reads, set after
-// "++auto 1". An instrument answering within the 50 ms before "++read " is
-// still caught by the adapter's automatic read, and a "++read " that finds
-// nothing more to read ends 150 ms into its 250 ms pass, so every reply
-// arrives within the pass that asked for it and the adapter never falls
-// behind. The stock firmware's own 1200 ms would hold the adapter for
-// several passes.
+// How long the adapter waits for the instrument when it reads, set after it
+// is set up. An instrument answering within the 50 ms before the fetch is
+// still caught by an AR488's automatic read, and a fetch that finds nothing
+// more to read ends 150 ms into its 250 ms pass, so every reply arrives within
+// the pass that asked for it and the adapter never falls behind. The stock
+// AR488 firmware's own 1200 ms would hold the adapter for several passes.
 constexpr std::chrono::milliseconds kAdapterReadTimeout{100};
 
 } // namespace
@@ -23,11 +20,45 @@ std::optional<AdapterDialect> AdapterDialect::fromVersionAnswer(const QByteArray
     return AdapterDialect(Kind::Ar488, line);
 }
 
+std::optional<AdapterDialect> AdapterDialect::fromRealVersion(const QByteArray& answer,
+                                                              const QByteArray& realAnswer) {
+    if (!adapter::namesAdapter(realAnswer))
+        return std::nullopt;
+    return AdapterDialect(Kind::Ar488, answer);
+}
+
+std::optional<AdapterDialect> AdapterDialect::prologixFrom(const QByteArray& answer) {
+    if (!adapter::namesPrologix(answer))
+        return std::nullopt;
+    return AdapterDialect(Kind::Prologix, answer);
+}
+
+QByteArray AdapterDialect::realVersionQuery() {
+    return QByteArrayLiteral("++ver real\r\n");
+}
+
+QString AdapterDialect::name() const {
+    return isAr488() ? QStringLiteral("AR488") : QStringLiteral("Prologix");
+}
+
 bool AdapterDialect::isVersionAnswer(const QByteArray& line) const {
-    return adapter::namesAdapter(line);
+    // An AR488 that names itself is known by its name, whatever else its line
+    // holds; one whose owner changed its text, and a Prologix, by that text.
+    if (adapter::namesAdapter(m_versionAnswer))
+        return adapter::namesAdapter(line);
+    return !m_versionAnswer.trimmed().isEmpty() && line.contains(m_versionAnswer.trimmed());
 }
 
 QList<QByteArray> AdapterDialect::setUp() const {
+    if (m_kind == Kind::Prologix) {
+        // Settings first stop going to its EEPROM, which every change would
+        // wear. Then controller mode (another tool may have left it a device),
+        // no reading by itself, and CR LF after what it sends the instrument,
+        // which another tool may have changed.
+        return {QByteArrayLiteral("++savecfg 0\r\n"), QByteArrayLiteral("++mode 1\r\n"),
+                QByteArrayLiteral("++auto 0\r\n"), QByteArrayLiteral("++eos 0\r\n"),
+                readTimeoutCommand()};
+    }
     return {QByteArrayLiteral("++eor 2\r\n"), QByteArrayLiteral("++auto 1\r\n"),
             readTimeoutCommand()};
 }
@@ -80,15 +111,17 @@ std::optional<QList<qint32>> AdapterDialect::listenerList(const QByteArray& line
 }
 
 QByteArray AdapterDialect::identificationFetch() const {
-    return QByteArrayLiteral("++read\r\n");
+    // A Prologix's plain read would wait out its whole time-out: it is told
+    // to stop at the reply's line feed (10).
+    return isAr488() ? QByteArrayLiteral("++read\r\n") : QByteArrayLiteral("++read 10\r\n");
 }
 
 QByteArray AdapterDialect::valueFetch() const {
-    return QByteArrayLiteral("++read \r\n");
+    return isAr488() ? QByteArrayLiteral("++read \r\n") : QByteArrayLiteral("++read 10\r\n");
 }
 
 QByteArray AdapterDialect::autoReadQuery() const {
-    return QByteArrayLiteral("++auto\r\n");
+    return isAr488() ? QByteArrayLiteral("++auto\r\n") : QByteArray();
 }
 
 QByteArray AdapterDialect::catchUpQuery() const {

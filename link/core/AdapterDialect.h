@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <chrono>
-
 #include <optional>
 
 // What differs between the adapters the link can talk to, decided from what
@@ -24,6 +24,11 @@ public:
         Ar488Listing,
         // Stock AR488 firmware before it: no search at all.
         Ar488WithoutSearch,
+        // A Prologix GPIB-USB controller, or one of the compatibles that
+        // answer as it does: no search; it reads only when told, until the
+        // reply's line feed; every setting is written to its EEPROM unless
+        // told not to.
+        Prologix,
     };
 
     // What a reply to the search says.
@@ -40,11 +45,24 @@ public:
 
     // An AR488 not heard from yet.
     AdapterDialect() = default;
-    // The adapter a line names when it answers its version query; nothing for
+    // The AR488 a line names when it answers its version query; nothing for
     // any other line.
     static std::optional<AdapterDialect> fromVersionAnswer(const QByteArray& line);
+    // An AR488 whose owner changed the text it answers its version query with
+    // (`answer`): asked for its own version (realVersionQuery()), it names
+    // itself (`realAnswer`). Nothing when `realAnswer` names no AR488.
+    static std::optional<AdapterDialect> fromRealVersion(const QByteArray& answer,
+                                                         const QByteArray& realAnswer);
+    // A controller that answers its version query as a Prologix does, when an
+    // AR488's own version query brought no AR488 answer. Nothing for any other
+    // answer.
+    static std::optional<AdapterDialect> prologixFrom(const QByteArray& answer);
+    // Asks an AR488 for its own version text, whatever its owner set.
+    static QByteArray realVersionQuery();
 
     Kind kind() const { return m_kind; }
+    // For the user: "AR488", "Prologix".
+    QString name() const;
     // The line it answered its version query with.
     const QByteArray& versionAnswer() const { return m_versionAnswer; }
     // Whether a line is that answer again (what came before it on the line,
@@ -60,6 +78,9 @@ public:
     QByteArray readTimeoutCommand() const { return readTimeoutCommand(readTimeout()); }
     QByteArray readTimeoutCommand(std::chrono::milliseconds timeout) const;
 
+    // Whether it can search the bus at all; the address must be typed where
+    // it cannot.
+    bool canSearch() const { return m_kind != Kind::Prologix; }
     QByteArray searchCommand() const;
     SearchStep searchStep(const QByteArray& reply) const;
     // The adapter as a search reply shows it.
@@ -79,7 +100,7 @@ public:
     QByteArray identificationFetch() const;
     QByteArray valueFetch() const;
     // Asks whether the adapter reads after each instrument command by itself;
-    // it answers with its setting.
+    // it answers with its setting. Empty where the link set it not to.
     QByteArray autoReadQuery() const;
     // The query whose answer shows the adapter has sent all it owed.
     QByteArray catchUpQuery() const;
@@ -88,6 +109,7 @@ private:
     AdapterDialect(Kind kind, QByteArray versionAnswer)
         : m_kind(kind)
         , m_versionAnswer(std::move(versionAnswer)) {}
+    bool isAr488() const { return m_kind != Kind::Prologix; }
 
     Kind m_kind = Kind::Ar488;
     QByteArray m_versionAnswer;

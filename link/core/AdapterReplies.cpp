@@ -18,6 +18,11 @@ bool namesAdapter(const QByteArray& text) {
     return text.contains(kAdapterName);
 }
 
+bool namesPrologix(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    return lower.contains("prologix") || lower.contains("gpib-usb");
+}
+
 SearchAnswer searchAnswer(const QByteArray& text) {
     if (text.contains("Transmit failed"))
         return SearchAnswer::TransmitFailed;

@@ -11,6 +11,9 @@ namespace adapter {
 
 // The AR488 answers its version query with a line that names it.
 bool namesAdapter(const QByteArray& text);
+// A Prologix controller, or a compatible, names itself so ("Prologix
+// GPIB-USB Controller version 6.107", "GPIB-USB Version 6.00"), in any case.
+bool namesPrologix(const QByteArray& text);
 // The adapter's answer from its name on, without what came before it on the
 // line (a stray CR, bootloader noise) or the line end.
 QByteArray adapterLine(const QByteArray& answer);

@@ -76,7 +76,7 @@ void InstrumentLink::btnOpenClick() {
     // The silence is counted from the Open, whatever was counted before it.
     m_vars.timeoutTicks = 0;
     m_line.forget();
-    m_versionQueries = {};
+    m_handshake = {};
     // An adapter reset by the open has forgotten every setting, and the one
     // that answers may be another.
     m_adapter = {};
@@ -94,7 +94,7 @@ void InstrumentLink::btnOpenClick() {
 }
 
 void InstrumentLink::sendVersionQuery() {
-    m_versionQueries.lineSinceQuery = false;
+    m_handshake.lineSinceQuery = false;
     send(kVersionQuery);
 }
 
@@ -147,18 +147,39 @@ ReplyListener* InstrumentLink::listenWith(ReplyListener* listener) {
 
 void InstrumentLink::handshake(const QByteArray& reply, ReplyListener::Ending ending) {
     // Only a line with its end counts as an answer: not a stray byte.
-    m_versionQueries.lineSinceQuery =
-        m_versionQueries.lineSinceQuery ||
-        (!reply.isEmpty() && ending == ReplyListener::Ending::LineEnd);
-    const std::optional<AdapterDialect> dialect = AdapterDialect::fromVersionAnswer(reply);
-    if (!dialect)
+    const bool line = !reply.isEmpty() && ending == ReplyListener::Ending::LineEnd;
+    m_handshake.lineSinceQuery = m_handshake.lineSinceQuery || line;
+    if (const std::optional<AdapterDialect> dialect = AdapterDialect::fromVersionAnswer(reply)) {
+        // An AR488 answering its own version query names itself; its owner's
+        // text is what it answers the catch-ups with.
+        const std::optional<OtherAnswer>& other = m_handshake.otherAnswer;
+        adapterFound(other ? *AdapterDialect::fromRealVersion(other->line, reply) : *dialect,
+                     reply);
         return;
-    m_dialect = *dialect;
+    }
+    // An answer that names no AR488 may be one whose owner gave it another
+    // text, or a Prologix: the AR488's own version query tells them apart.
+    if (line && !reply.trimmed().isEmpty() && !m_handshake.otherAnswer) {
+        m_handshake.otherAnswer = OtherAnswer{reply, m_ticksSinceAsked};
+        send(AdapterDialect::realVersionQuery());
+    }
+}
+
+void InstrumentLink::checkOtherAnswer() {
+    const std::optional<OtherAnswer>& other = m_handshake.otherAnswer;
+    if (!other || m_ticksSinceAsked <= other->checkAskedTick)
+        return;
+    if (const std::optional<AdapterDialect> prologix = AdapterDialect::prologixFrom(other->line))
+        adapterFound(*prologix, other->line);
+}
+
+void InstrumentLink::adapterFound(const AdapterDialect& dialect, const QByteArray& answer) {
+    m_dialect = dialect;
     m_vars.linkState = LinkState::AdapterFound;
     m_controls->setButtonEnabled(LinkButton::SearchGpib, true);
     m_controls->setButtonEnabled(LinkButton::Is2955, false);
     m_timeOut.stop();
-    m_events->adapterFound(reply, m_vars.gpibAddress);
+    m_events->adapterFound(answer, m_vars.gpibAddress, m_dialect);
     for (const QByteArray& command : m_dialect.setUp()) {
         send(command);
         WaitPumping(kCommandSpacing);
@@ -181,6 +202,8 @@ void InstrumentLink::TimeOutTimer() {
     // without a block. Taking it may end the wait, and stop the timer.
     if (m_vars.linkState != LinkState::ReadingEeprom)
         takeQuietLine(kTimeOutInterval);
+    if (m_vars.linkState == LinkState::AwaitingAdapter)
+        checkOtherAnswer();
     if (!m_timeOut.isActive())
         return;
     const bool timedOut =
@@ -214,9 +237,9 @@ void InstrumentLink::TimeOutTimer() {
     // else must not be kept talking past the time-out, but a stray byte of a
     // board resetting is no answer.
     if (m_vars.linkState == LinkState::AwaitingAdapter && m_cpDrv.Connected() &&
-        !m_versionQueries.lineSinceQuery && m_versionQueries.retries < kMaxVersionRetries &&
+        !m_handshake.lineSinceQuery && m_handshake.retries < kMaxVersionRetries &&
         m_vars.timeoutTicks % kVersionRetryTicks == 0) {
-        ++m_versionQueries.retries;
+        ++m_handshake.retries;
         sendVersionQuery();
     }
 }

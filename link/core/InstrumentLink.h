@@ -130,18 +130,31 @@ private:
         bool readTimeoutSet = false;
     };
 
-    // The adapter is asked its version again, a few times, while nothing at
-    // all has answered.
-    struct VersionQueries {
+    // A line that names no AR488, answered to the version query: the tick its
+    // check was asked at, with an AR488's own version query.
+    struct OtherAnswer {
+        QByteArray line;
+        qint32 checkAskedTick = 0;
+    };
+
+    // The handshake's queries: the version asked again, a few times, while
+    // nothing at all has answered; an answer that names no AR488, checked.
+    struct Handshake {
         // A line came since the last query.
         bool lineSinceQuery = false;
         int retries = 0;
+        std::optional<OtherAnswer> otherAnswer;
     };
 
     // What the link does with a reply, by the state it is in.
     void takeReply(const QByteArray& reply, ReplyListener::Ending ending);
     void sendVersionQuery();
     void handshake(const QByteArray& reply, ReplyListener::Ending ending);
+    // The adapter answered as `dialect`: it is set up.
+    void adapterFound(const AdapterDialect& dialect, const QByteArray& answer);
+    // A controller that answered as a Prologix and not to an AR488's own
+    // version query, once a tick has passed since it was asked.
+    void checkOtherAnswer();
     void addressReply(const QByteArray& reply);
     void listReply(const QByteArray& reply);
     void listenersFound(const QList<qint32>& devices);
@@ -196,7 +209,7 @@ private:
     // during a read it goes to the read's listener.
     ReplyLine m_line;
     ReplyListener* m_listener = nullptr;
-    VersionQueries m_versionQueries;
+    Handshake m_handshake;
     // Ticks since the Open, search or identification that armed the time-out.
     qint32 m_ticksSinceAsked = 0;
     Search m_search = Search::None;

@@ -14,6 +14,12 @@ QByteArray addressCommand(qint32 device) {
 void InstrumentLink::btnSearchGPIBClick() {
     if (m_vars.linkState != LinkState::AdapterReady)
         return;
+    if (!m_dialect.canSearch()) {
+        // The identification goes to the device typed into the box.
+        m_events->searchUnavailable();
+        m_controls->setButtonEnabled(LinkButton::Is2955, boxDevice().has_value());
+        return;
+    }
     m_line.forget();
     send(m_dialect.searchCommand());
     m_search = Search::Asked;

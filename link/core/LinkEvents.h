@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdapterDialect.h"
 #include "Ask.h"
 #include "LinkControls.h"
 
@@ -62,9 +63,11 @@ public:
     virtual void portClosed() = 0;
     // Bytes came from the adapter, as one block of the serial poll.
     virtual void blockReceived(const QByteArray& block) = 0;
-    // The adapter answered with `answer`, its version line; it is being set
-    // up. `gpibAddress` is the last address read from the bus, 0 for none.
-    virtual void adapterFound(const QByteArray& answer, qint32 gpibAddress) = 0;
+    // The adapter answered with `answer`, its version line, and is the
+    // adapter `dialect` says; it is being set up. `gpibAddress` is the last
+    // address read from the bus, 0 for none.
+    virtual void adapterFound(const QByteArray& answer, qint32 gpibAddress,
+                              const AdapterDialect& dialect) = 0;
     virtual void searchStarted() = 0;
     // The adapter wants its search in its own words: the listeners are listed.
     virtual void listingListeners() = 0;

@@ -1,5 +1,6 @@
 #include "WindowText.h"
 
+#include "AdapterReplies.h"
 #include "AddressText.h"
 #include "BlockText.h"
 
@@ -19,7 +20,17 @@ void WindowText::blockReceived(const QByteArray& block) {
                         QString::number(block.size()));
 }
 
-void WindowText::adapterFound(const QByteArray&, qint32 gpibAddress) {
+void WindowText::adapterFound(const QByteArray& answer, qint32 gpibAddress,
+                              const AdapterDialect& dialect) {
+    if (dialect.kind() == AdapterDialect::Kind::Prologix) {
+        m_surface.appendLog(QStringLiteral("A Prologix controller: ") +
+                            QString::fromLatin1(answer));
+        m_surface.appendLog(QStringLiteral("Send: savecfg 0 / mode 1 / auto 0 / eos 0"));
+        return;
+    }
+    if (!adapter::namesAdapter(dialect.versionAnswer()))
+        m_surface.appendLog(QStringLiteral("An AR488 that answers its version as \"%1\"")
+                                .arg(QString::fromLatin1(dialect.versionAnswer().trimmed())));
     m_surface.appendLog(QStringLiteral("Send: eor / auto") + QString::number(gpibAddress));
 }
 

@@ -14,7 +14,8 @@ public:
     void portOpened(const PortChoice& port) override;
     void portClosed() override;
     void blockReceived(const QByteArray& block) override;
-    void adapterFound(const QByteArray& answer, qint32 gpibAddress) override;
+    void adapterFound(const QByteArray& answer, qint32 gpibAddress,
+                      const AdapterDialect& dialect) override;
     void searchStarted() override;
     void listingListeners() override;
     void searchUnavailable() override;

@@ -30,8 +30,9 @@ public:
     void blockReceived(const QByteArray& block) override {
         keep([=](LinkEvents& v) { v.blockReceived(block); });
     }
-    void adapterFound(const QByteArray& answer, qint32 gpibAddress) override {
-        keep([=](LinkEvents& v) { v.adapterFound(answer, gpibAddress); });
+    void adapterFound(const QByteArray& answer, qint32 gpibAddress,
+                      const AdapterDialect& dialect) override {
+        keep([=](LinkEvents& v) { v.adapterFound(answer, gpibAddress, dialect); });
     }
     void searchStarted() override {
         keep([](LinkEvents& v) { v.searchStarted(); });

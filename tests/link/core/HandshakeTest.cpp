@@ -286,9 +286,13 @@ struct ForeignDevice {
 class ForeignAnswer : public ::testing::TestWithParam<ForeignDevice> {};
 
 // A device that answers every query with something else is asked no more once
-// it has answered, so its answers cannot keep the link waiting for ever.
+// it has answered, beyond the AR488's own version query that would tell an
+// AR488 whose text was changed, so its answers cannot keep the link waiting
+// for ever. It is no AR488 (the simulated controller that is none), and names
+// no Prologix either.
 TEST_P(ForeignAnswer, endsInTheAdapterTimeOutAndIsNotAskedForEver) {
     sim::SimConfig config;
+    config.adapterFirmware = sim::AdapterFirmware::Prologix;
     config.versionLine = GetParam().answer;
     config.splitAnswers = GetParam().splitAnswers;
     LinkRig rig(config);
@@ -299,6 +303,7 @@ TEST_P(ForeignAnswer, endsInTheAdapterTimeOutAndIsNotAskedForEver) {
     EXPECT_LE(rig.view.boxes()[0].time, 6000);
     EXPECT_FALSE(rig.driver.Connected());
     EXPECT_EQ(writesOf(rig.channel, kVersionQuery).size(), 1);
+    EXPECT_EQ(writesOf(rig.channel, "++ver real\r\n").size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
