@@ -16,18 +16,19 @@ struct CommandRule {
     bool takesPort;
     bool takesOutputs;
     bool takesVerify;
+    bool takesQuick;
     qsizetype fileCount;
     QString filesText;
 };
 
 const CommandRule kRules[] = {
-    {QStringLiteral("read"), Command::Read, true, true, true, 0,
+    {QStringLiteral("read"), Command::Read, true, true, true, true, 0,
      QStringLiteral("each FILE after -o")},
-    {QStringLiteral("verify"), Command::Verify, true, false, false, 1,
+    {QStringLiteral("verify"), Command::Verify, true, false, false, true, 1,
      QStringLiteral("one FILE, the saved image")},
-    {QStringLiteral("compare"), Command::Compare, false, false, false, 2,
+    {QStringLiteral("compare"), Command::Compare, false, false, false, false, 2,
      QStringLiteral("two FILEs, the images")},
-    {QStringLiteral("convert"), Command::Convert, false, false, false, 2,
+    {QStringLiteral("convert"), Command::Convert, false, false, false, false, 2,
      QStringLiteral("two FILEs, the image and the new file")},
 };
 
@@ -76,7 +77,7 @@ QString optionError(const CommandRule& rule, const QCommandLineParser& parser,
         return refuse(QStringLiteral("-o"));
     if (!rule.takesVerify && parser.isSet(options.verify))
         return refuse(QStringLiteral("--verify"));
-    if (!rule.takesVerify && parser.isSet(options.quick))
+    if (!rule.takesQuick && parser.isSet(options.quick))
         return refuse(QStringLiteral("--quick"));
     if (rule.takesPort && !parser.isSet(options.port))
         return QStringLiteral("%1 needs --port TEXT, the adapter's serial port.").arg(rule.name);

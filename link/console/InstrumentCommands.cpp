@@ -39,7 +39,7 @@ ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
             addresses.append(difference.address);
         return addresses;
     };
-    const ReadOptions options{false, request.gpibAddress, differing, false};
+    const ReadOptions options{false, request.gpibAddress, differing, request.quick};
     return runSession(options, [&text, &saved, by](const image::EepromImage& read) {
         return reportDifferences(text, imageDifferences(*saved.image, read, by), by,
                                  QStringLiteral("file"), QStringLiteral("instrument"));

@@ -135,12 +135,9 @@ void ReadSequencer::readStep() {
     m_progress.finish();
     const image::EepromImage& read = m_link.document().values();
     // A quick read is verified already.
-    if (m_options.quick) {
+    if (m_options.quick)
         m_text.note(QStringLiteral("Verified: every address gave the same value twice."));
-        m_outcome = m_onImage(read);
-        return;
-    }
-    if (m_options.verifyTwice) {
+    if (m_options.verifyTwice && !m_options.quick) {
         m_verification = std::make_unique<verification::VerifyingRead>(
             read, verification::VerifyingRead::everyAddress(), true);
     } else if (const QList<qint32> toConfirm =
@@ -160,7 +157,8 @@ void ReadSequencer::readStep() {
 void ReadSequencer::verifyStep() {
     const verification::VerificationOutcome outcome = m_verification->run(
         [this](const QList<qint32>& addresses) {
-            const std::optional<QList<verification::Ask>> asks = m_link.readEach(addresses);
+            const std::optional<QList<verification::Ask>> asks = m_link.readEach(
+                addresses, m_options.quick ? ReadChoice::Quick : ReadChoice::PacedWholeValues);
             if (asks && !m_interrupted && m_progressShown)
                 m_progress.finish();
             m_progressShown = false;
@@ -243,7 +241,7 @@ void ReadSequencer::adapterFound(const QByteArray& answer, qint32, const Adapter
         line += QStringLiteral(" (a Prologix controller)");
     else if (!adapter::namesAdapter(dialect.versionAnswer()))
         line += QStringLiteral(" (an AR488 answering \"%1\")")
-                    .arg(QString::fromLatin1(dialect.versionAnswer().trimmed()));
+                    .arg(QString::fromLatin1(dialect.versionAnswer()));
     m_text.note(line);
 }
 

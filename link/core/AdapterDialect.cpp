@@ -17,20 +17,22 @@ constexpr std::chrono::milliseconds kAdapterReadTimeout{100};
 std::optional<AdapterDialect> AdapterDialect::fromVersionAnswer(const QByteArray& line) {
     if (!adapter::namesAdapter(line))
         return std::nullopt;
-    return AdapterDialect(Kind::Ar488, line);
+    // What came before its name on the line (a stray CR, a bootloader's
+    // noise) is no part of its answer.
+    return AdapterDialect(Kind::Ar488, adapter::adapterLine(line));
 }
 
 std::optional<AdapterDialect> AdapterDialect::fromRealVersion(const QByteArray& answer,
                                                               const QByteArray& realAnswer) {
     if (!adapter::namesAdapter(realAnswer))
         return std::nullopt;
-    return AdapterDialect(Kind::Ar488, answer);
+    return AdapterDialect(Kind::Ar488, answer.trimmed());
 }
 
 std::optional<AdapterDialect> AdapterDialect::prologixFrom(const QByteArray& answer) {
     if (!adapter::namesPrologix(answer))
         return std::nullopt;
-    return AdapterDialect(Kind::Prologix, answer);
+    return AdapterDialect(Kind::Prologix, answer.trimmed());
 }
 
 QByteArray AdapterDialect::realVersionQuery() {
@@ -46,7 +48,11 @@ bool AdapterDialect::isVersionAnswer(const QByteArray& line) const {
     // holds; one whose owner changed its text, and a Prologix, by that text.
     if (adapter::namesAdapter(m_versionAnswer))
         return adapter::namesAdapter(line);
-    return !m_versionAnswer.trimmed().isEmpty() && line.contains(m_versionAnswer.trimmed());
+    return !m_versionAnswer.isEmpty() && line.contains(m_versionAnswer);
+}
+
+bool AdapterDialect::isWholeVersionAnswer(const QByteArray& line) const {
+    return line.trimmed() == m_versionAnswer;
 }
 
 QList<QByteArray> AdapterDialect::setUp() const {

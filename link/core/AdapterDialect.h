@@ -63,11 +63,13 @@ public:
     Kind kind() const { return m_kind; }
     // For the user: "AR488", "Prologix".
     QString name() const;
-    // The line it answered its version query with.
+    // What it answered its version query with, from its name on.
     const QByteArray& versionAnswer() const { return m_versionAnswer; }
     // Whether a line is that answer again (what came before it on the line,
     // a stray CR or noise, aside).
     bool isVersionAnswer(const QByteArray& line) const;
+    // Whether a line is that answer and nothing else.
+    bool isWholeVersionAnswer(const QByteArray& line) const;
 
     // The commands that set the adapter up after its answer, in order; each
     // is given time before the next.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace verification {
@@ -29,6 +30,8 @@ struct Ask {
     qint32 address = 0;
     std::optional<qint32> value;
     AskFault fault = AskFault::None;
+    // How long its first reply took, when one came.
+    std::optional<std::chrono::nanoseconds> replyTime = {};
 };
 
 // How many asks each fault voided, for telling the user.

@@ -22,7 +22,7 @@ void CatchUp::takeReply(const QByteArray& reply, Ending) {
     // it, means that something more came.
     m_result.moreBefore =
         m_result.moreBefore ||
-        (m_result.caughtUp ? reply != m_dialect.versionAnswer() : !reply.isEmpty());
+        (m_result.caughtUp ? !m_dialect.isWholeVersionAnswer(reply) : !reply.isEmpty());
     if (!m_result.caughtUp && !reply.isEmpty())
         m_result.repliesBefore.append(reply);
 }

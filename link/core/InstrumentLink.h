@@ -9,6 +9,7 @@
 #include "LinkEvents.h"
 #include "LinkState.h"
 #include "PacedPass.h"
+#include "Probe.h"
 #include "ReadContext.h"
 #include "ReplyLine.h"
 #include "Runtime.h"
@@ -74,14 +75,16 @@ public:
     void cbDevicesChange();
 
     // Reads the given instrument addresses once more, in the order given (an
-    // address may come more than once), with the read's own commands and
-    // pauses, a value standing only when it came whole, and returns every
-    // pass made: those with a value match the addresses given, in order. The
-    // image is left as it is. Acts with the instrument identified or after a
-    // completed read with the port still open; nothing when the read could
-    // not finish (the port closed, a close asked for, a pass held too long,
-    // no value for a minute, an address whose value never came whole).
-    std::optional<QList<verification::Ask>> readEach(const QList<qint32>& addresses);
+    // address may come more than once), paced as `choice` says (the paced
+    // read's passes, or the quick asks), a value standing only when it came
+    // whole, and returns every ask made: those with a value match the
+    // addresses given, in order. The image is left as it is. Acts with the
+    // instrument identified or after a completed read with the port still
+    // open; nothing when the read could not finish (the port closed, a close
+    // asked for, a pass held too long, no value for a minute, an address whose
+    // value never came whole).
+    std::optional<QList<verification::Ask>> readEach(const QList<qint32>& addresses,
+                                                     ReadChoice choice);
 
     // The window asks to close while a handler may be pausing. The pausing
     // handler runs on to its end, except a read, which stops at its next pass
@@ -91,6 +94,12 @@ public:
     void withdrawCloseRequest() { m_closeRequested = false; }
     bool closeRequested() const { return m_closeRequested; }
     bool busy() const { return m_handlerDepth > 0; }
+
+    // Asks a few addresses the quick way and times their replies, then reads
+    // the last again without a new command (see Probe). Acts with the
+    // instrument identified; nothing when it is not, or the adapter stopped
+    // answering.
+    std::optional<ProbeReport> probeReplies();
 
     const LinkVariables& variables() const { return m_vars; }
     // The image of the last read, and whether it is complete and saved.

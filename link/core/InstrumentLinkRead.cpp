@@ -4,6 +4,7 @@
 
 #include "AddressText.h"
 #include "PacedPass.h"
+#include "QuickAsk.h"
 #include "QuickRead.h"
 #include "ReadLoop.h"
 #include "ValueReply.h"
@@ -86,7 +87,8 @@ void InstrumentLink::readStalled() {
                       false});
 }
 
-std::optional<QList<verification::Ask>> InstrumentLink::readEach(const QList<qint32>& addresses) {
+std::optional<QList<verification::Ask>> InstrumentLink::readEach(const QList<qint32>& addresses,
+                                                                 ReadChoice choice) {
     HandlerScope scope(*this);
     const bool identified = m_vars.linkState == LinkState::InstrumentReady && m_vars.deviceReady;
     const bool afterRead = m_vars.linkState == LinkState::Idle && m_document.complete();
@@ -99,9 +101,26 @@ std::optional<QList<verification::Ask>> InstrumentLink::readEach(const QList<qin
     const LinkState before = m_vars.linkState;
     m_vars.linkState = LinkState::ReadingEeprom;
     image::EepromImage scratch = image::filledImage(image::kMissingValue);
-    PacedPass passes(*this, PacedPass::Rule::WholeValue);
-    ReadLoop loop(*this, passes, scratch);
-    const ReadLoop::Outcome outcome = loop.run(addresses);
+    const bool quick = choice == ReadChoice::Quick;
+    deliverOnArrival(quick);
+    ReadContext& context = *this;
+    std::unique_ptr<Pacing> pacing;
+    if (!quick)
+        pacing = std::make_unique<PacedPass>(context, PacedPass::Rule::WholeValue);
+    else if (const std::optional<bool> byItself = QuickRead::adapterReadsByItself(context))
+        pacing = std::make_unique<QuickAsk>(context, !*byItself);
+    // An adapter that does not answer even its version has gone.
+    ReadLoop::Outcome outcome = ReadLoop::Outcome::Stalled;
+    QList<verification::Ask> asks;
+    QString refusal;
+    if (pacing) {
+        ReadLoop loop(*this, *pacing, scratch);
+        outcome = loop.run(addresses);
+        asks = loop.asks();
+        refusal = loop.refusal();
+        pacing.reset();
+    }
+    deliverOnArrival(false);
     // Unless a Close has ended the link meanwhile, it is back where it was,
     // so that nothing arriving late is taken as a value.
     if (m_vars.linkState == LinkState::ReadingEeprom)
@@ -111,10 +130,25 @@ std::optional<QList<verification::Ask>> InstrumentLink::readEach(const QList<qin
     else if (outcome == ReadLoop::Outcome::Stalled)
         readStalled();
     else if (outcome == ReadLoop::Outcome::Refused)
-        m_events->failed({LinkFailure::Kind::NotVerified, loop.refusal(), {}, {}, false});
+        m_events->failed({LinkFailure::Kind::NotVerified, refusal, {}, {}, false});
     if (outcome != ReadLoop::Outcome::Complete)
         return std::nullopt;
-    return loop.asks();
+    return asks;
+}
+
+std::optional<ProbeReport> InstrumentLink::probeReplies() {
+    HandlerScope scope(*this);
+    if (!m_cpDrv.Connected() || m_vars.linkState != LinkState::InstrumentReady)
+        return std::nullopt;
+    m_vars.linkState = LinkState::ReadingEeprom;
+    deliverOnArrival(true);
+    const std::optional<ProbeReport> report = Probe(*this).run();
+    deliverOnArrival(false);
+    if (m_vars.linkState == LinkState::ReadingEeprom)
+        m_vars.linkState = LinkState::InstrumentReady;
+    if (m_closeRequested)
+        m_cpDrv.Disconnect();
+    return report;
 }
 
 bool InstrumentLink::readGoesOn() const {

@@ -21,6 +21,8 @@ AskResult PacedPass::ask(qint32 address, bool, ValueSink& sink) {
     m_valueWithoutLineEnd = false;
     m_otherValue = false;
     m_otherReply = false;
+    m_replyTime.reset();
+    m_fetchSent.reset();
     bool came = false;
     {
         ListeningScope listening(m_context, *this);
@@ -33,14 +35,17 @@ AskResult PacedPass::ask(qint32 address, bool, ValueSink& sink) {
         came = awaitValue();
     }
     m_sink = nullptr;
-    if (!came) {
+    AskResult result;
+    if (came) {
+        result.fault = judgeValue(address);
+    } else {
         m_behind = true;
-        if (m_otherReply)
-            return {AskFault::NotAValue};
-        m_context.replyHabits().afterFetch().gaveUp();
-        return {AskFault::NoReply};
+        result.fault = m_otherReply ? AskFault::NotAValue : AskFault::NoReply;
+        if (!m_otherReply)
+            m_context.replyHabits().afterFetch().gaveUp();
     }
-    return {judgeValue(address)};
+    result.replyTime = m_replyTime;
+    return result;
 }
 
 AskFault PacedPass::judgeValue(qint32 address) {
@@ -74,7 +79,7 @@ bool PacedPass::awaitValue() {
     // has its quiet time, but the pass listens no more than a second past the
     // bound, for a line that never goes quiet.
     const std::chrono::nanoseconds latest =
-        m_fetchSent + m_context.replyHabits().afterFetch().bound() + CommPortDriver::kPollInterval;
+        *m_fetchSent + m_context.replyHabits().afterFetch().bound() + CommPortDriver::kPollInterval;
     const auto settled = [this] {
         m_context.takeQuietLine(kQuietLine);
         return m_sink->valueReceived() && !m_context.lineUnderWay() &&
@@ -95,8 +100,11 @@ void PacedPass::takeReply(const QByteArray& reply, Ending ending) {
         return;
     // The first reply of the pass tells how long the bench takes, counted
     // from the fetch: an adapter that reads by itself answers before it.
-    if (!m_firstValue && !m_otherReply)
-        m_context.replyHabits().afterFetch().replied(m_context.now() - m_fetchSent);
+    if (!m_firstValue && !m_otherReply) {
+        // An adapter that reads by itself answers before the fetch.
+        m_replyTime = m_fetchSent ? m_context.now() - *m_fetchSent : std::chrono::nanoseconds{};
+        m_context.replyHabits().afterFetch().replied(*m_replyTime);
+    }
     const std::optional<qint32> value = valueOfReply(reply);
     if (!value) {
         m_otherReply = true;

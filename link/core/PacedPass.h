@@ -68,10 +68,11 @@ private:
     // line end, whether another value came, and whether a reply came that is
     // no value.
     ValueSink* m_sink = nullptr;
-    std::chrono::nanoseconds m_fetchSent{};
+    std::optional<std::chrono::nanoseconds> m_fetchSent;
     std::optional<qint32> m_firstValue;
     std::chrono::nanoseconds m_valueTime{};
     bool m_valueWithoutLineEnd = false;
     bool m_otherValue = false;
     bool m_otherReply = false;
+    std::optional<std::chrono::nanoseconds> m_replyTime;
 };

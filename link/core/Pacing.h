@@ -4,6 +4,9 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <optional>
+
 // Where an ask's value goes: the read loop stores it at the address being
 // read, as it comes.
 class ValueSink {
@@ -23,6 +26,9 @@ struct AskResult {
     // How many asks of the run before this one, whose values had stood, no
     // longer do: more replies came than were asked for.
     int voidedBefore = 0;
+    // How long the first reply took, when one came: after the ask, or after
+    // the fetch of a paced pass.
+    std::optional<std::chrono::nanoseconds> replyTime = {};
 
     bool stood() const { return fault == verification::AskFault::None; }
 };

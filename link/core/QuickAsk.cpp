@@ -34,17 +34,20 @@ AskResult QuickAsk::ask(qint32 address, bool again, ValueSink& sink) {
         m_toldAskedAgain = true;
     }
     m_sink = &sink;
+    m_replyTime.reset();
     listenForReply(address);
     m_sink = nullptr;
-    const AskFault fault = judgeReply(address, sink);
-    if (fault == AskFault::NoReply)
+    AskResult result{judgeReply(address, sink)};
+    if (result.fault == AskFault::NoReply)
         gotNoReply();
-    if (fault != AskFault::None) {
+    if (result.fault != AskFault::None) {
         m_behind = true;
-        return {fault};
+    } else {
+        m_toldAskedAgain = false;
+        result = checkInStep();
     }
-    m_toldAskedAgain = false;
-    return checkInStep();
+    result.replyTime = m_replyTime;
+    return result;
 }
 
 void QuickAsk::listenForReply(qint32 address) {
@@ -83,11 +86,9 @@ void QuickAsk::gotNoReply() {
     m_silentAsks = 0;
 }
 
-void QuickAsk::restoreAdapterReadTimeout() {
-    if (m_adapterRead == m_context.dialect().readTimeout())
-        return;
-    m_adapterRead = m_context.dialect().readTimeout();
-    m_context.send(m_context.dialect().readTimeoutCommand());
+QuickAsk::~QuickAsk() {
+    if (m_adapterRead != m_context.dialect().readTimeout())
+        m_context.send(m_context.dialect().readTimeoutCommand());
 }
 
 AskFault QuickAsk::judgeReply(qint32 address, const ValueSink& sink) {
@@ -146,7 +147,8 @@ void QuickAsk::takeReply(const QByteArray& reply, Ending ending) {
         // A line taken once it went quiet came that long before.
         const std::chrono::nanoseconds quiet =
             ending == Ending::Quiet ? kQuietLine : std::chrono::nanoseconds{};
-        m_context.replyHabits().afterAsk().replied(m_context.now() - quiet - m_sent);
+        m_replyTime = m_context.now() - quiet - m_sent;
+        m_context.replyHabits().afterAsk().replied(*m_replyTime);
         m_silentAsks = 0;
     }
     const std::optional<qint32> value = valueOfReply(reply);

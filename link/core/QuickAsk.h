@@ -5,6 +5,7 @@
 #include "ReplyWait.h"
 
 #include <chrono>
+#include <optional>
 
 // An ask that only its reply paces: the address is asked as soon as the
 // reply to the one before is complete. Where the adapter reads by itself
@@ -49,9 +50,12 @@ public:
     bool behind() const override { return m_behind; }
     bool catchUp(qint32 address) override;
     AskResult ask(qint32 address, bool again, ValueSink& sink) override;
-    int finishRun() override;
     // The adapter reads with the link's own time-out again, if it was raised.
-    void restoreAdapterReadTimeout();
+    ~QuickAsk() override;
+    QuickAsk(const QuickAsk&) = delete;
+    QuickAsk& operator=(const QuickAsk&) = delete;
+
+    int finishRun() override;
     bool wholeValuesOnly() const override { return true; }
 
 private:
@@ -87,6 +91,7 @@ private:
     // came that is no value.
     ValueSink* m_sink = nullptr;
     std::chrono::nanoseconds m_sent{};
+    std::optional<std::chrono::nanoseconds> m_replyTime;
     int m_lines = 0;
     bool m_valueWithoutLineEnd = false;
     bool m_otherReply = false;

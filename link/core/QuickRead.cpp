@@ -23,10 +23,9 @@ private:
 QuickRead::Result QuickRead::run(image::EepromImage& firstRead) {
     m_context.deliverOnArrival(true);
     Result result;
-    if (const std::optional<bool> byItself = adapterReadsByItself()) {
+    if (const std::optional<bool> byItself = adapterReadsByItself(m_context)) {
         QuickAsk asks(m_context, !*byItself);
         result = readAndVerify(asks, firstRead);
-        asks.restoreAdapterReadTimeout();
     } else {
         // An adapter that does not answer even its version has gone.
         result.outcome = ReadLoop::Outcome::Stalled;
@@ -35,13 +34,13 @@ QuickRead::Result QuickRead::run(image::EepromImage& firstRead) {
     return result;
 }
 
-std::optional<bool> QuickRead::adapterReadsByItself() {
+std::optional<bool> QuickRead::adapterReadsByItself(ReadContext& context) {
     // The stock firmware answers "++auto" with its setting, which "++auto 1"
     // made 1: it reads after each instrument command. The adapter this
     // program was first written for answers nothing and waits for the fetch.
-    WokenWait wait(m_context);
+    WokenWait wait(context);
     const CatchUp::Result caughtUp =
-        CatchUp::run(m_context, wait, m_context.dialect().autoReadQuery());
+        CatchUp::run(context, wait, context.dialect().autoReadQuery());
     if (!caughtUp.caughtUp)
         return std::nullopt;
     for (const QByteArray& reply : caughtUp.repliesBefore) {

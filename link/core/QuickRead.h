@@ -29,10 +29,12 @@ public:
     // The first read goes into `firstRead` as it comes.
     Result run(image::EepromImage& firstRead);
 
+    // Whether the adapter reads after each instrument command by itself, as
+    // asked of it; nothing when it does not answer at all.
+    static std::optional<bool> adapterReadsByItself(ReadContext& context);
+
 private:
-    // Whether the adapter reads after each instrument command by itself;
-    // nothing when it does not answer at all.
-    std::optional<bool> adapterReadsByItself();
+
     Result readAndVerify(QuickAsk& asks, image::EepromImage& firstRead);
     // After the last ask has had its reply, nothing more may come: a device
     // that talks unasked would have its talk taken for replies.

@@ -32,7 +32,11 @@ ReadLoop::Outcome ReadLoop::askEach(const QList<qint32>& addresses, QList<qint32
     };
     for (;;) {
         if (m_position == m_count) {
-            const int takenBack = m_context.readGoesOn() ? m_pacing.finishRun() : 0;
+            // A read that takes whole values only is whole once its last
+            // values are shown to stand, which a read stopped cannot show.
+            if (!m_context.readGoesOn())
+                return m_pacing.wholeValuesOnly() ? Outcome::Stopped : Outcome::Complete;
+            const int takenBack = m_pacing.finishRun();
             if (takenBack == 0)
                 return Outcome::Complete;
             takeBack(takenBack, addresses, values);
@@ -59,7 +63,7 @@ ReadLoop::Outcome ReadLoop::askEach(const QList<qint32>& addresses, QList<qint32
                        result.stood()
                            ? std::optional<qint32>(m_target[static_cast<std::size_t>(index)])
                            : std::nullopt,
-                       result.fault});
+                       result.fault, result.replyTime});
         if (result.voidedBefore > 0)
             takeBack(result.voidedBefore, addresses, values);
         if (!result.stood()) {

@@ -30,7 +30,7 @@ void WindowText::adapterFound(const QByteArray& answer, qint32 gpibAddress,
     }
     if (!adapter::namesAdapter(dialect.versionAnswer()))
         m_surface.appendLog(QStringLiteral("An AR488 that answers its version as \"%1\"")
-                                .arg(QString::fromLatin1(dialect.versionAnswer().trimmed())));
+                                .arg(QString::fromLatin1(dialect.versionAnswer())));
     m_surface.appendLog(QStringLiteral("Send: eor / auto") + QString::number(gpibAddress));
 }
 
