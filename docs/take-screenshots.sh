@@ -6,13 +6,15 @@
 #
 #   docs/take-screenshots.sh            # writes docs/screenshots/0N-*.png
 #
+#   SCREENSHOTS_BUILD_DIR sets the build tree (default: build-docs in the source).
+#
 # A whole read takes about 8.5 minutes (one address every 250 ms), so the
 # script runs for about ten. Every process it starts is ended when it exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 outDir="$repo/docs/screenshots"
-buildDir="$repo/build-docs"
+buildDir=${SCREENSHOTS_BUILD_DIR:-$repo/build-docs}
 title="Marconi 2955 Read EEPROM"
 # The information message is captioned with the program's file name.
 messageTitle="marconi-eeprom"
@@ -96,7 +98,10 @@ device=$(head -n 1 "$work/sim.out")
 say "simulated adapter on $device"
 
 # --- the program ------------------------------------------------------------
-QT_QPA_PLATFORM=xcb "$buildDir/app/marconi-eeprom" --port "$device" >"$work/app.out" 2>&1 &
+# A settings folder of its own: Quick read shows unticked, as on a first start,
+# and the paced read is the one photographed; the user's choice stays as it is.
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$buildDir/app/marconi-eeprom" --port "$device" \
+  >"$work/app.out" 2>&1 &
 appPid=$!
 pids+=("$appPid")
 
