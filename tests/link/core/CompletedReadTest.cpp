@@ -96,7 +96,8 @@ QList<qint32> valuesOf(const QList<verification::Ask>& asks) {
 
 TEST_F(CompletedRead, readingAddressesAgainGivesEachPasssValueAndLeavesTheImage) {
     const QList<qint32> addresses{0xF7FF, 0xF000, 0xF123, 0xF000};
-    const std::optional<QList<verification::Ask>> again = rig.link.readEach(addresses, ReadChoice::PacedWholeValues);
+    const std::optional<QList<verification::Ask>> again =
+        rig.link.readEach(addresses, ReadChoice::PacedWholeValues);
     ASSERT_TRUE(again);
     QList<qint32> expected;
     for (qint32 address : addresses)
@@ -129,7 +130,8 @@ TEST(ReadEach, needsTheInstrumentIdentifiedOrAReadCompleted) {
     EXPECT_FALSE(rig.link.readEach({0xF000}, ReadChoice::PacedWholeValues));
     ASSERT_TRUE(rig.searchUntilAddressed());
     ASSERT_TRUE(rig.identify());
-    const std::optional<QList<verification::Ask>> again = rig.link.readEach({0xF001}, ReadChoice::PacedWholeValues);
+    const std::optional<QList<verification::Ask>> again =
+        rig.link.readEach({0xF001}, ReadChoice::PacedWholeValues);
     ASSERT_TRUE(again);
     EXPECT_EQ(valuesOf(*again), QList<qint32>{static_cast<quint8>(rig.adapter.image()[1])});
     EXPECT_EQ(rig.link.variables().linkState, LinkState::InstrumentReady);

@@ -343,12 +343,14 @@ std::vector<std::string> readTimeoutCommands(const SimReadContext& context) {
 }
 
 TEST_F(QuickAskTest, theAdaptersReadTimeOutDoublesAfterEveryTwoSilentAsksUpToItsCap) {
-    QuickAsk asks(context, false);
-    asks.startRun();
     std::vector<std::vector<std::string>> afterEachAsk;
-    for (int i = 0; i < 8; ++i) {
-        ask(asks, kFirst, true);
-        afterEachAsk.push_back(readTimeoutCommands(context));
+    {
+        QuickAsk asks(context, false);
+        asks.startRun();
+        for (int i = 0; i < 8; ++i) {
+            ask(asks, kFirst, true);
+            afterEachAsk.push_back(readTimeoutCommands(context));
+        }
     }
     const std::vector<std::string> none;
     const std::vector<std::string> raised{"++read_tmo_ms 200\r\n"};
@@ -357,18 +359,19 @@ TEST_F(QuickAskTest, theAdaptersReadTimeOutDoublesAfterEveryTwoSilentAsksUpToIts
                                           "++read_tmo_ms 800\r\n"};
     EXPECT_EQ(afterEachAsk, (std::vector<std::vector<std::string>>{none, raised, raised, twice,
                                                                    twice, capped, capped, capped}));
-    asks.restoreAdapterReadTimeout();
+    // The asks done, the adapter reads with the link's own time-out again.
     EXPECT_EQ(readTimeoutCommands(context).back(), "++read_tmo_ms 100\r\n");
 }
 
 TEST_F(QuickAskTest, aReplyBetweenSilentAsksKeepsTheAdaptersReadTimeOut) {
-    QuickAsk asks(context, false);
-    asks.startRun();
-    ask(asks, kFirst, true);
-    context.answerNext(askOf(kFirst), kReplyMs, "17\r\n");
-    ask(asks, kFirst, true);
-    ask(asks, kFirst + 1);
-    asks.restoreAdapterReadTimeout();
+    {
+        QuickAsk asks(context, false);
+        asks.startRun();
+        ask(asks, kFirst, true);
+        context.answerNext(askOf(kFirst), kReplyMs, "17\r\n");
+        ask(asks, kFirst, true);
+        ask(asks, kFirst + 1);
+    }
     EXPECT_TRUE(readTimeoutCommands(context).empty());
 }
 

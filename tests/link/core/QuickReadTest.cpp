@@ -152,7 +152,8 @@ TEST(QuickReadLog, tellsEachPassAndEachAddressAskedAgainNotEveryReply) {
     const QStringList log = rig.view.logLines().mid(before);
     EXPECT_LT(log.size(), 80) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Quick read: all 2048 addresses")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Quick read: all 2048 addresses again, in another order")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Quick read: all 2048 addresses again, in another order")));
     bool askedAgain = false;
     for (const QString& line : log)
         askedAgain = askedAgain || line.startsWith(QStringLiteral("Asking F"));

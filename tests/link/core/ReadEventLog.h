@@ -25,7 +25,9 @@ public:
     void portOpened(const PortChoice&) override { keep("portOpened"); }
     void portClosed() override { keep("portClosed"); }
     void blockReceived(const QByteArray&) override { keep("blockReceived"); }
-    void adapterFound(const QByteArray&, qint32) override { keep("adapterFound"); }
+    void adapterFound(const QByteArray&, qint32, const AdapterDialect&) override {
+        keep("adapterFound");
+    }
     void searchStarted() override { keep("searchStarted"); }
     void listingListeners() override { keep("listingListeners"); }
     void searchUnavailable() override { keep("searchUnavailable"); }
