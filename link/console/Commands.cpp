@@ -11,6 +11,8 @@ ExitCode runCommand(ConsoleText& text, const ConsoleRequest& request,
         return runRead(text, request, onInstrument);
     case Command::Verify:
         return runVerify(text, request, onInstrument);
+    case Command::Probe:
+        return runProbe(request, onInstrument);
     case Command::Compare:
         return runCompare(text, request);
     case Command::Convert:

@@ -26,6 +26,8 @@ const CommandRule kRules[] = {
      QStringLiteral("each FILE after -o")},
     {QStringLiteral("verify"), Command::Verify, true, false, false, true, 1,
      QStringLiteral("one FILE, the saved image")},
+    {QStringLiteral("probe"), Command::Probe, true, false, false, false, 0,
+     QStringLiteral("no FILE")},
     {QStringLiteral("compare"), Command::Compare, false, false, false, false, 2,
      QStringLiteral("two FILEs, the images")},
     {QStringLiteral("convert"), Command::Convert, false, false, false, false, 2,

@@ -7,7 +7,7 @@
 
 namespace console {
 
-enum class Command { Read, Verify, Compare, Convert };
+enum class Command { Read, Verify, Probe, Compare, Convert };
 
 // One command as the user gave it, checked: every option it needs is there,
 // and none it does not take.

@@ -23,6 +23,14 @@ ExitCode runRead(ConsoleText& text, const ConsoleRequest& request,
     });
 }
 
+ExitCode runProbe(const ConsoleRequest& request, const SessionRunner& runSession) {
+    ReadOptions options;
+    options.gpibAddress = request.gpibAddress;
+    options.probe = true;
+    // A probe hands no image over.
+    return runSession(options, [](const image::EepromImage&) { return ExitCode::Success; });
+}
+
 ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
                    const SessionRunner& runSession) {
     const QString& path = request.files.constFirst();

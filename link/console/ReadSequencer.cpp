@@ -85,7 +85,7 @@ void ReadSequencer::advance() {
         return;
     case Stage::Identifying:
         if (state == LinkState::InstrumentReady)
-            post(&ReadSequencer::readStep);
+            post(m_options.probe ? &ReadSequencer::probeStep : &ReadSequencer::readStep);
         return;
     case Stage::Verifying:
         post(&ReadSequencer::verifyStep);
@@ -152,6 +152,58 @@ void ReadSequencer::readStep() {
         return;
     }
     m_stage = Stage::Verifying;
+}
+
+void ReadSequencer::probeStep() {
+    m_stage = Stage::Reading;
+    const std::optional<ProbeReport> report = m_link.probeReplies();
+    if (m_interrupted)
+        return;
+    if (!report) {
+        fail(ExitCode::ReadFailed,
+             QStringLiteral("The instrument stopped answering while it was probed."));
+        return;
+    }
+    tellAdapter();
+    if (m_options.gpibAddress) {
+        m_text.result(QStringLiteral("Search: not made, --address %1 given.")
+                          .arg(*m_options.gpibAddress));
+    } else {
+        QStringList found;
+        for (qint32 address : m_listeners)
+            found.append(QString::number(address));
+        m_text.result(found.size() > 1 ? QStringLiteral("Search: found %1; %2 is used.")
+                                             .arg(found.join(QStringLiteral(", ")), found.first())
+                                       : QStringLiteral("Search: found %1.")
+                                             .arg(m_link.variables().gpibAddress));
+    }
+    m_text.result(QStringLiteral("Firmware version: %1").arg(m_link.variables().firmwareVersion));
+    QList<std::chrono::nanoseconds> times;
+    for (const verification::Ask& ask : report->asks) {
+        if (ask.replyTime)
+            times.append(*ask.replyTime);
+    }
+    std::sort(times.begin(), times.end());
+    const auto milliseconds = [](std::chrono::nanoseconds time) {
+        return QString::number(std::chrono::duration<double, std::milli>(time).count(), 'f', 1);
+    };
+    if (!times.isEmpty())
+        m_text.result(QStringLiteral("Replies: %1 asks, median %2 ms, slowest %3 ms; %4.")
+                          .arg(report->asks.size())
+                          .arg(milliseconds(times[times.size() / 2]), milliseconds(times.last()),
+                               report->readsByItself
+                                   ? QStringLiteral("the adapter reads after each command by "
+                                                    "itself")
+                                   : QStringLiteral("each ask carries the adapter's fetch")));
+    m_text.result(QStringLiteral("Read again without a new command, the instrument %1.")
+                      .arg(!report->repeats ? QStringLiteral("left the adapter silent")
+                           : *report->repeats ? QStringLiteral("repeats its last reply")
+                                              : QStringLiteral("says nothing")));
+    m_outcome = ExitCode::Success;
+}
+
+void ReadSequencer::tellAdapter() {
+    m_text.result(QStringLiteral("Adapter: ") + m_link.adapterDialect().description());
 }
 
 void ReadSequencer::verifyStep() {
@@ -251,6 +303,7 @@ void ReadSequencer::deviceAddressed(qint32 address) {
 }
 
 void ReadSequencer::listenersFound(const QList<qint32>& addresses) {
+    m_listeners = addresses;
     if (addresses.size() < 2)
         return;
     QStringList texts;
@@ -262,6 +315,8 @@ void ReadSequencer::listenersFound(const QList<qint32>& addresses) {
 }
 
 void ReadSequencer::searchUnavailable() {
+    if (m_options.probe)
+        tellAdapter();
     fail(ExitCode::NoGpibDevice,
          QStringLiteral("This adapter cannot search the GPIB bus: give the instrument's GPIB "
                         "address with --address N (1 to 30)."));

@@ -30,6 +30,8 @@ struct ReadOptions {
     AddressesToConfirm confirm;
     // The quick read, verified by the link itself.
     bool quick = false;
+    // Instead of reading: probe the bench and tell what was found.
+    bool probe = false;
 };
 
 // What a command does with the image read; its exit status.
@@ -87,7 +89,10 @@ private:
     void searchStep();
     void identifyStep();
     void readStep();
+    void probeStep();
     void verifyStep();
+    // probe: the adapter as the link knows it.
+    void tellAdapter();
     void checkingReplies(const QList<qint32>& passes) override;
     void readingAgain(int read, const verification::ReadPlan& plan) override;
     void readStopped();
@@ -108,6 +113,8 @@ private:
     bool m_interrupted = false;
 
     bool m_deviceAddressed = false;
+    // The devices a search found.
+    QList<qint32> m_listeners;
     std::unique_ptr<verification::VerifyingRead> m_verification;
     // A read of the verification shows its progress (the check of the
     // replies does not).

@@ -43,6 +43,32 @@ QString AdapterDialect::name() const {
     return isAr488() ? QStringLiteral("AR488") : QStringLiteral("Prologix");
 }
 
+QString AdapterDialect::description() const {
+    QString description;
+    switch (m_kind) {
+    case Kind::Ar488:
+        description = QStringLiteral("AR488 (firmware that answers a bare search with the "
+                                     "instrument's address, or not searched with)");
+        break;
+    case Kind::Ar488Listing:
+        description = QStringLiteral("AR488, stock firmware 0.52.17 or later (its search lists "
+                                     "the listeners)");
+        break;
+    case Kind::Ar488WithoutSearch:
+        description = QStringLiteral("AR488, stock firmware before 0.52.17 (no search: give the "
+                                     "address)");
+        break;
+    case Kind::Prologix:
+        return QStringLiteral("a Prologix GPIB-USB controller or a compatible (no search: give "
+                              "the address), answering \"%1\"")
+            .arg(QString::fromLatin1(m_versionAnswer));
+    }
+    if (!adapter::namesAdapter(m_versionAnswer))
+        description += QStringLiteral(", whose version text reads \"%1\"")
+                           .arg(QString::fromLatin1(m_versionAnswer));
+    return description;
+}
+
 bool AdapterDialect::isVersionAnswer(const QByteArray& line) const {
     // An AR488 that names itself is known by its name, whatever else its line
     // holds; one whose owner changed its text, and a Prologix, by that text.

@@ -63,6 +63,8 @@ public:
     Kind kind() const { return m_kind; }
     // For the user: "AR488", "Prologix".
     QString name() const;
+    // For the user: which adapter, and what its firmware does.
+    QString description() const;
     // What it answered its version query with, from its name on.
     const QByteArray& versionAnswer() const { return m_versionAnswer; }
     // Whether a line is that answer again (what came before it on the line,

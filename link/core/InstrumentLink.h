@@ -102,6 +102,8 @@ public:
     std::optional<ProbeReport> probeReplies();
 
     const LinkVariables& variables() const { return m_vars; }
+    // The adapter as its answers have shown it so far.
+    const AdapterDialect& adapterDialect() const { return m_dialect; }
     // The image of the last read, and whether it is complete and saved.
     const image::ImageDocument& document() const { return m_document; }
     image::ImageDocument& document() { return m_document; }

@@ -256,9 +256,10 @@ TEST_F(FilePrograms, aMistypedCommandIsAUsageErrorEvenWithoutADisplay) {
     ProgramRun run({QStringLiteral("reed"), QStringLiteral("--port"), QStringLiteral("x")});
     EXPECT_EQ(run.exitCode(), code(ExitCode::Usage));
     EXPECT_EQ(run.errLines(),
-              QStringList({QStringLiteral("'reed' is no command: the commands are read, verify, "
-                                          "compare and convert, and the window takes --port TEXT."),
-                           QStringLiteral("Try 'marconi-eeprom --help'.")}));
+              QStringList(
+                  {QStringLiteral("'reed' is no command: the commands are read, verify, "
+                                  "probe, compare and convert, and the window takes --port TEXT."),
+                   QStringLiteral("Try 'marconi-eeprom --help'.")}));
 }
 
 } // namespace
