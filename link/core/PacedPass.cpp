@@ -26,7 +26,7 @@ AskResult PacedPass::ask(qint32 address, bool, ValueSink& sink) {
     bool came = false;
     {
         ListeningScope listening(m_context, *this);
-        m_context.send("PE" + QByteArray::number(address) + "\r\n");
+        m_context.send(eepromReadCommand(address));
         m_context.events().passStarted(address);
         m_context.pause(kReadCommandPause);
         m_context.send(m_context.dialect().valueFetch());

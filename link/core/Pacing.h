@@ -2,10 +2,16 @@
 
 #include "Ask.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
 #include <optional>
+
+// The instrument's command that reads the EEPROM byte at `address`.
+inline QByteArray eepromReadCommand(qint32 address) {
+    return "PE" + QByteArray::number(address) + "\r\n";
+}
 
 // Where an ask's value goes: the read loop stores it at the address being
 // read, as it comes.

@@ -56,7 +56,7 @@ void QuickAsk::listenForReply(qint32 address) {
     m_valueWithoutLineEnd = false;
     m_otherReply = false;
     ListeningScope listening(m_context, *this);
-    QByteArray command = "PE" + QByteArray::number(address) + "\r\n";
+    QByteArray command = eepromReadCommand(address);
     if (m_fetchWithAsk)
         command += m_context.dialect().valueFetch();
     m_context.send(command);

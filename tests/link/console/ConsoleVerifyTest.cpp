@@ -245,6 +245,41 @@ TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt
               QStringLiteral("Equal: all 2048 addresses alike (low bytes compared)."));
 }
 
+// verify --quick: the same comparison on an image the quick read proved, in
+// seconds rather than the paced read's eight and a half minutes.
+TEST_F(ConsoleVerify, quicklyFindsAnEqualFileEqualAndTheOneByteADifferentFileHoldsWrong) {
+    constexpr qint32 kChanged = 0xF456;
+    const struct {
+        const char* name;
+        int offset;
+        ExitCode exit;
+    } files[] = {{"equal.bin", 0, ExitCode::Success}, {"changed.bin", 9, ExitCode::ImagesDiffer}};
+    for (const auto& file : files) {
+        ConsoleRig fresh;
+        image::EepromImage saved = fresh.instrumentImage();
+        const qint32 trueValue = saved[kChanged - image::kFirstAddress];
+        saved[kChanged - image::kFirstAddress] = (trueValue + file.offset) % 256;
+        const QString name = path(file.name);
+        ASSERT_TRUE(makeFile(name, imageFile(name, saved)));
+
+        EXPECT_EQ(fresh.run(withPort({QStringLiteral("verify"), QStringLiteral("--quick"), name})),
+                  file.exit)
+            << file.name;
+        EXPECT_EQ(fresh.streams.outLines().last(),
+                  file.offset == 0
+                      ? QStringLiteral("Equal: all 2048 addresses alike (low bytes compared).")
+                      : QStringLiteral("1 of 2048 addresses differ (low bytes compared)."))
+            << file.name;
+        if (file.offset != 0) {
+            EXPECT_TRUE(
+                fresh.streams.outLines().contains(QStringLiteral("F456: file %1, instrument %2")
+                                                      .arg(saved[kChanged - image::kFirstAddress])
+                                                      .arg(trueValue)));
+        }
+        EXPECT_LT(fresh.scheduler.now(), 60'000) << file.name;
+    }
+}
+
 TEST_F(ConsoleVerify, readsNothingWhenTheFileIsNoImage) {
     const QString file = path("short.bin");
     ASSERT_TRUE(makeFile(file, QByteArray(image::kImageSize - 1, '\0')));

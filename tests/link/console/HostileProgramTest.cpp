@@ -93,6 +93,12 @@ const HostileBench kFlakyCellThatNeverDoes{"aFlakyCellThatNeverDoes", hostile::r
                                            "--flaky F123:always", Outcome::Refused,
                                            QStringLiteral("F123 never gave the same value twice")};
 
+// Lost and garbled replies: each asked again, the lost ones after a bound
+// learnt from the bench's replies, the garbled ones at once.
+const HostileBench kDropsAndGarbage{"dropsAndGarbage", hostile::randomImage,
+                                    "--drop-every 29 --garbage-every 31", Outcome::Exact,
+                                    QStringLiteral("without a reply in time, ")};
+
 struct HostileRun {
     HostileBench bench;
     Firmware firmware;
@@ -121,6 +127,8 @@ const std::vector<HostileRun> kRuns{
     {kFlakyCellThatSettles, kOriginal, "image.hex"},
     {kFlakyCellThatSettles, kStock, "image.csv"},
     {kFlakyCellThatNeverDoes, kOriginal, "image.bin"},
+    {kDropsAndGarbage, kOriginal, "image.bin"},
+    {kDropsAndGarbage, kStock, "image.hex"},
 };
 
 std::string runName(const HostileRun& run) {

@@ -241,6 +241,41 @@ TEST_F(RealLink, searchIdentifyAndReadTheFirstAddressesThenClose) {
     EXPECT_TRUE(watcher.boxes().isEmpty());
 }
 
+// A paced read on a bench that loses some replies and garbles others: each
+// such address is asked again, and every byte is stored at its own address.
+TEST_F(RealLink, aPacedReadAsksLostAndGarbledRepliesAgainAndStoresEveryByteRight) {
+    constexpr int kAddresses = 24;
+    // An Arduino in the list lets a refresh enable Open, which ends the read.
+    ports.set({kArduino});
+    window = std::make_unique<guitest::TestWindow>(ports.enumerator());
+    sim::SimConfig config;
+    config.dropEvery = 5;
+    config.garbageEvery = 7;
+    startSimulator(config);
+    ModalBoxWatcher watcher;
+    openToAdapterReady();
+    searchAndIdentify();
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (addressesRead() < kAddresses)
+            return;
+        closer.stop();
+        click("btnRefresh");
+        click("btnOpen");
+    });
+    closer.start(10ms);
+    click("btnRead");
+
+    EXPECT_EQ(state(), LinkState::Idle);
+    const int read = addressesRead();
+    EXPECT_GE(read, kAddresses);
+    expectImageRead(read);
+    EXPECT_GT(host->counters().repliesDropped, 0);
+    EXPECT_GT(host->counters().repliesGarbled, 0);
+    EXPECT_TRUE(watcher.boxes().isEmpty());
+}
+
 TEST_F(RealLink, aQuickReadReadsTheWholeImageVerifiedAndSaysSo) {
     sim::SimConfig config;
     config.adapterFirmware = sim::AdapterFirmware::Stock053;
