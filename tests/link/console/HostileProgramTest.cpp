@@ -6,11 +6,11 @@
 #include "ExitCode.h"
 #include "HostileBenches.h"
 #include "ProgramRun.h"
+#include "SimulatorProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -28,15 +28,12 @@ namespace {
 using console::ExitCode;
 using consoletest::fileBytes;
 using consoletest::ProgramRun;
+using consoletest::SimulatorProcess;
 using hostile::Outcome;
 
 // A quick read takes 10 to 40 s on these benches alone, and longer beside
 // the others.
 constexpr std::chrono::minutes kReadPatience{3};
-// ar488-sim prints its device as soon as the pseudo-terminal is made.
-constexpr std::chrono::seconds kSimulatorStart{10};
-// SIGTERM ends it at once.
-constexpr std::chrono::seconds kSimulatorEnd{10};
 
 struct Firmware {
     const char* flag;
@@ -150,25 +147,16 @@ struct RunResult {
     QByteArray file;
 };
 
-// The device ar488-sim plays on, or empty when it printed none.
-QString startSimulator(QProcess& simulator, const QStringList& arguments) {
-    simulator.start(QStringLiteral(AR488_SIM_PATH), arguments);
-    const int patience = static_cast<int>(std::chrono::milliseconds(kSimulatorStart).count());
-    while (!simulator.canReadLine() && simulator.waitForReadyRead(patience)) {
-    }
-    return QString::fromLocal8Bit(simulator.readLine()).trimmed();
-}
-
 RunResult runBench(const HostileRun& run, const QDir& folder) {
     RunResult result;
     const QString imagePath = folder.filePath(QStringLiteral("eeprom.bin"));
     if (!consoletest::makeFile(imagePath, run.bench.image()))
         return result;
-    QProcess simulator;
-    const QString device = startSimulator(
-        simulator, QStringList{QStringLiteral("--firmware"), QLatin1String(run.firmware.flag),
-                               QStringLiteral("--image"), imagePath} +
-                       QString::fromLatin1(run.bench.faults).split(QLatin1Char(' ')));
+    const SimulatorProcess simulator(QStringList{QStringLiteral("--firmware"),
+                                                 QLatin1String(run.firmware.flag),
+                                                 QStringLiteral("--image"), imagePath} +
+                                     QString::fromLatin1(run.bench.faults).split(QLatin1Char(' ')));
+    const QString& device = simulator.device();
     result.simulatorStarted = !device.isEmpty();
     if (!result.simulatorStarted)
         return result;
@@ -180,9 +168,7 @@ RunResult runBench(const HostileRun& run, const QDir& folder) {
     result.exitCode = program.exitCode(kReadPatience);
     result.milliseconds = took.elapsed();
     result.err = program.errLines();
-    result.simulatorLasted = simulator.state() == QProcess::Running;
-    simulator.terminate();
-    simulator.waitForFinished(static_cast<int>(std::chrono::milliseconds(kSimulatorEnd).count()));
+    result.simulatorLasted = simulator.running();
     result.fileWritten = QFile::exists(output);
     result.file = fileBytes(output);
     return result;

@@ -1,10 +1,14 @@
 #include "FaultWindow.h"
 
 #include "QtSerialChannel.h"
+#include "SimulatorWire.h"
 #include "TestWaits.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace guitest {
 
@@ -15,12 +19,15 @@ bool opensNow(const QString& path) {
 
 void FaultWindow::startAdapter(sim::SimConfig config) {
     for (int i = 0; i < kTerminalsToTry && !host; ++i) {
-        auto candidate = std::make_unique<sim::PtyHost>(config);
+        // A log of its own: a terminal set aside may still hear from its holder.
+        const QString log = directory.filePath(QStringLiteral("chunks%1.log").arg(i));
+        auto candidate = std::make_unique<sim::PtyHost>(config, log);
         QString error;
         ASSERT_TRUE(candidate->start(&error)) << error.toStdString();
-        if (opensNow(candidate->slavePath()))
+        if (opensNow(candidate->slavePath())) {
             host = std::move(candidate);
-        else
+            m_chunkLog = log;
+        } else
             setAside.push_back(std::move(candidate));
     }
     ASSERT_TRUE(host) << "every pseudo-terminal tried is held by another program";
@@ -34,6 +41,14 @@ void FaultWindow::vanish() {
     ASSERT_TRUE(QFile::remove(linkPath()));
 }
 
+QByteArray FaultWindow::wire() const {
+    return bytesInChunkLog(m_chunkLog);
+}
+
+QByteArray FaultWindow::wireOfAtLeast(qsizetype size) const {
+    return bytesInChunkLogOfAtLeast(m_chunkLog, size, kFaultPatience);
+}
+
 QStringList FaultWindow::logLines() const {
     return find<QPlainTextEdit>("Memo")->toPlainText().split(QLatin1Char('\n'));
 }
@@ -45,6 +60,15 @@ int FaultWindow::addressesRead() const {
 void FaultWindow::openToAdapterReady() {
     click("btnOpen");
     ASSERT_TRUE(waitUntil([&] { return state() == LinkState::AdapterReady; }, kFaultPatience));
+}
+
+void FaultWindow::identifyAtTypedAddress(const QString& address) {
+    auto* devices = find<QComboBox>("cbDevices");
+    devices->lineEdit()->selectAll();
+    QTest::keyClicks(devices->lineEdit(), address);
+    ASSERT_TRUE(find("btnIs2955")->isEnabled());
+    click("btnIs2955");
+    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
 }
 
 void FaultWindow::searchAndIdentify() {

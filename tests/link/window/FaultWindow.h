@@ -5,6 +5,7 @@
 #include "TMain.h"
 #include "WindowTestSupport.h"
 
+#include <QByteArray>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,10 @@ protected:
     // The adapter disappears: the simulator drops its side, and the link goes.
     void vanish();
     QString linkPath() const { return directory.filePath(QStringLiteral("ttyAR488")); }
+    // Every byte the adapter has received so far.
+    QByteArray wire() const;
+    // Waits until the adapter has received at least `size` bytes.
+    QByteArray wireOfAtLeast(qsizetype size) const;
 
     template <typename Control = QPushButton> Control* find(const char* name) const {
         return control<Control>(*window, name);
@@ -51,6 +56,9 @@ protected:
     int addressesRead() const;
 
     void openToAdapterReady();
+    // Types the address into "GPIB Devices" in place of what it holds, and
+    // identifies the instrument there.
+    void identifyAtTypedAddress(const QString& address);
     void searchAndIdentify();
     // The entries before `count` hold the instrument's bytes, the rest the
     // mark of a missing value.
@@ -62,6 +70,9 @@ protected:
     std::vector<std::unique_ptr<sim::PtyHost>> setAside;
     std::unique_ptr<TMain> window = std::make_unique<guitest::TestWindow>(ports.enumerator());
     ModalBoxWatcher boxes;
+
+private:
+    QString m_chunkLog;
 };
 
 // A stretch of real time during which the test looks for a spinning

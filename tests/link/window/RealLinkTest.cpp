@@ -74,14 +74,7 @@ protected:
     QByteArray wire() const { return guitest::bytesInChunkLog(chunkLogPath()); }
     // Waits until the simulator has logged at least `size` bytes.
     QByteArray wireOfAtLeast(qsizetype size) const {
-        QByteArray bytes;
-        waitUntil(
-            [&] {
-                bytes = wire();
-                return bytes.size() >= size;
-            },
-            kPatience);
-        return bytes;
+        return guitest::bytesInChunkLogOfAtLeast(chunkLogPath(), size, kPatience);
     }
 
     template <typename Control = QPushButton> Control* find(const char* name) const {

@@ -2,19 +2,15 @@
 // flow's notices appear as the window's boxes.
 #include "ImageFormats.h"
 #include "ModalBoxWatcher.h"
+#include "SaveDialogAnswer.h"
 #include "WindowTestSupport.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 namespace {
@@ -22,44 +18,7 @@ namespace {
 using guitest::control;
 using guitest::FakePorts;
 using guitest::ModalBoxWatcher;
-
-// Answers the save dialog when it shows: with a file name, or by cancelling.
-class SaveDialogAnswer {
-public:
-    explicit SaveDialogAnswer(QString path)
-        : m_path(std::move(path)) {
-        m_timer.setInterval(kLookInterval);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
-        m_timer.start();
-    }
-    int dialogsSeen() const { return m_seen; }
-
-private:
-    // Often enough that the dialog is answered at once.
-    static constexpr std::chrono::milliseconds kLookInterval{10};
-
-    void look() {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        ++m_seen;
-        if (m_path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // selectFile() leaves the name field alone while it has the focus;
-        // typing the name is what a person does anyway.
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return;
-        name->setText(m_path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    }
-
-    QString m_path;
-    QTimer m_timer;
-    int m_seen = 0;
-};
+using guitest::SaveDialogAnswer;
 
 struct SaveCase {
     const char* button;

@@ -5,8 +5,6 @@
 #include "TestWaits.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,11 +76,7 @@ TEST_F(StockWindow, firmware051TakesTheAddressTypedIntoGpibDevices) {
         [&] { return logLines().last().startsWith(QStringLiteral("This adapter cannot search")); },
         kFaultPatience));
 
-    devices()->lineEdit()->selectAll();
-    QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
-    ASSERT_TRUE(find("btnIs2955")->isEnabled());
-    click("btnIs2955");
-    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
+    identifyAtTypedAddress(QStringLiteral("6"));
     EXPECT_TRUE(logLines().contains(QStringLiteral("Set addr. GPIB to 6")));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
@@ -91,11 +85,7 @@ TEST_F(StockWindow, typingAnAddressWithoutASearchEnablesTheIdentification) {
     startAdapter(stock(sim::AdapterFirmware::Stock053));
     openToAdapterReady();
     ASSERT_FALSE(find("btnIs2955")->isEnabled());
-    devices()->lineEdit()->selectAll();
-    QTest::keyClicks(devices()->lineEdit(), QStringLiteral("6"));
-    ASSERT_TRUE(find("btnIs2955")->isEnabled());
-    click("btnIs2955");
-    ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kFaultPatience));
+    identifyAtTypedAddress(QStringLiteral("6"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "SimulatorWire.h"
 
+#include "TestWaits.h"
+
 #include <QFile>
 
 namespace guitest {
@@ -41,6 +43,18 @@ QByteArray bytesInChunkLog(const QString& path) {
         if (blank >= 0)
             bytes += unescape(line.mid(blank + 1));
     }
+    return bytes;
+}
+
+QByteArray bytesInChunkLogOfAtLeast(const QString& path, qsizetype size,
+                                    std::chrono::milliseconds patience) {
+    QByteArray bytes;
+    waitUntil(
+        [&] {
+            bytes = bytesInChunkLog(path);
+            return bytes.size() >= size;
+        },
+        patience);
     return bytes;
 }
 
