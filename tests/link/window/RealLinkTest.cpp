@@ -97,6 +97,20 @@ protected:
         click("btnIs2955");
         ASSERT_TRUE(waitUntil([&] { return state() == LinkState::InstrumentReady; }, kPatience));
     }
+    // Reads until `addresses` are read, then refreshes the port list, which
+    // enables Open (an Arduino must be in it), and clicks Close.
+    void readUntilThenClose(int addresses) {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (addressesRead() < addresses)
+                return;
+            closer.stop();
+            click("btnRefresh");
+            click("btnOpen");
+        });
+        closer.start(10ms);
+        click("btnRead");
+    }
     int addressesRead() const {
         return window->link().variables().readAddress - image::kFirstAddress;
     }
@@ -204,17 +218,7 @@ TEST_F(RealLink, searchIdentifyAndReadTheFirstAddressesThenClose) {
     EXPECT_EQ(firmware->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_TRUE(isEnabled("btnRead"));
 
-    // During the read: refresh, which enables Open, then Close.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (addressesRead() < kAddressesToRead)
-            return;
-        closer.stop();
-        click("btnRefresh");
-        click("btnOpen");
-    });
-    closer.start(10ms);
-    click("btnRead");
+    readUntilThenClose(kAddressesToRead);
 
     EXPECT_EQ(state(), LinkState::Idle);
     EXPECT_EQ(find("btnOpen")->text(), QStringLiteral("Open"));
@@ -249,16 +253,7 @@ TEST_F(RealLink, aPacedReadAsksLostAndGarbledRepliesAgainAndStoresEveryByteRight
     openToAdapterReady();
     searchAndIdentify();
 
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (addressesRead() < kAddresses)
-            return;
-        closer.stop();
-        click("btnRefresh");
-        click("btnOpen");
-    });
-    closer.start(10ms);
-    click("btnRead");
+    readUntilThenClose(kAddresses);
 
     EXPECT_EQ(state(), LinkState::Idle);
     const int read = addressesRead();
