@@ -25,6 +25,26 @@ TEST(AdapterReplies, theVersionAnswerNamesTheAdapterInItsOwnCase) {
         EXPECT_EQ(adapter::namesAdapter(each.text), each.names) << each.text;
 }
 
+TEST(AdapterReplies, aPrologixOrACompatibleIsNamedInAnyCase) {
+    const struct {
+        const char* text;
+        bool names;
+    } cases[] = {
+        {"Prologix GPIB-USB Controller version 6.107", true},
+        {"Prologix GPIB-USB Controller version 6.101", true},
+        {"Prologix GPIB-ETHERNET Controller version 01.06.06.00", true},
+        {"GPIB-USB Version 6.00", true},
+        {"PROLOGIX", true},
+        {"gpib-usb", true},
+        {"AR488 GPIB controller, ver. 0.53.04, 13/04/2025", false},
+        {"GPIB USB", false},
+        {"Unrecognized command", false},
+        {"", false},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(adapter::namesPrologix(each.text), each.names) << each.text;
+}
+
 TEST(AdapterReplies, theAdapterLineStartsAtItsNameAndEndsBeforeTheLineEnd) {
     const struct {
         QByteArray answer;

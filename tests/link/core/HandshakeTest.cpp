@@ -314,6 +314,100 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignDevice{"anEcho", "\r++ver", false}),
     [](const ::testing::TestParamInfo<ForeignDevice>& test) { return test.param.name; });
 
+// What the program makes of an adapter from its answers to "++ver" and
+// "++ver real": the setup it sends tells which adapter it took it for.
+enum class TakenFor { Ar488, Prologix, NoAdapter };
+
+struct VersionAnswer {
+    const char* name;
+    sim::AdapterFirmware firmware;
+    // Answered to "++ver"; the firmware's own when empty. An AR488 answers
+    // its own to "++ver real" whatever this is.
+    QByteArray versionLine;
+    sim::UnknownCommand unknownCommand;
+    bool silent;
+    TakenFor takenFor;
+};
+
+constexpr auto kOriginal = sim::AdapterFirmware::Original;
+constexpr auto kStock = sim::AdapterFirmware::Stock053;
+constexpr auto kPrologix = sim::AdapterFirmware::Prologix;
+constexpr auto kQuiet = sim::UnknownCommand::Silent;
+constexpr auto kAnswers = sim::UnknownCommand::Unrecognized;
+
+const VersionAnswer kVersionAnswers[] = {
+    {"stockAr488", kStock, {}, kQuiet, false, TakenFor::Ar488},
+    {"originalAr488", kOriginal, {}, kQuiet, false, TakenFor::Ar488},
+    {"stockAr488CalledPrologix", kStock, "Prologix GPIB-USB Controller version 6.107", kQuiet,
+     false, TakenFor::Ar488},
+    {"originalAr488WithItsOwnersText", kOriginal, "Bench adapter 2", kQuiet, false,
+     TakenFor::Ar488},
+    {"prologix6107", kPrologix, "Prologix GPIB-USB Controller version 6.107", kQuiet, false,
+     TakenFor::Prologix},
+    {"prologix6101AnsweringUnknownCommands", kPrologix,
+     "Prologix GPIB-USB Controller version 6.101", kAnswers, false, TakenFor::Prologix},
+    {"prologixEthernet", kPrologix, "Prologix GPIB-ETHERNET Controller version 01.06.06.00",
+     kAnswers, false, TakenFor::Prologix},
+    {"aCompatibleController", kPrologix, "GPIB-USB Version 6.00", kQuiet, false,
+     TakenFor::Prologix},
+    {"aCompatibleInLowerCase", kPrologix, "prologix gpib-usb controller version 6.107", kQuiet,
+     false, TakenFor::Prologix},
+    {"anUnknownDevice", kPrologix, "Keithley 2000 DMM", kAnswers, false, TakenFor::NoAdapter},
+    {"aSilentDevice", kPrologix, {}, kQuiet, true, TakenFor::NoAdapter},
+};
+
+void PrintTo(const VersionAnswer& answer, std::ostream* out) {
+    *out << answer.name;
+}
+
+class VersionAnswers : public ::testing::TestWithParam<VersionAnswer> {};
+
+TEST_P(VersionAnswers, decideWhichAdapterItIsAndHowItIsSetUp) {
+    const VersionAnswer& answer = GetParam();
+    sim::SimConfig config;
+    config.adapterFirmware = answer.firmware;
+    if (!answer.versionLine.isEmpty())
+        config.versionLine = answer.versionLine;
+    config.unknownCommand = answer.unknownCommand;
+    config.silent = answer.silent;
+    LinkRig rig(config);
+    rig.click(LinkButton::Open);
+    rig.scheduler.runFor(10'000);
+
+    QByteArray wire;
+    for (const auto& write : rig.channel.writes())
+        wire += write.bytes;
+    // "++ver real" only where the first answer did not name an AR488.
+    const bool namedAr488 = answer.firmware != kPrologix && answer.versionLine.isEmpty();
+    EXPECT_EQ(wire.contains("++ver real\r\n"), !namedAr488 && !answer.silent) << wire.toStdString();
+    // "++savecfg" in any form writes an AR488's EEPROM: only a Prologix gets it.
+    EXPECT_EQ(wire.contains("++savecfg"), answer.takenFor == TakenFor::Prologix)
+        << wire.toStdString();
+    switch (answer.takenFor) {
+    case TakenFor::Ar488:
+        EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
+        EXPECT_TRUE(wire.endsWith("++eor 2\r\n++auto 1\r\n++read_tmo_ms 100\r\n"))
+            << wire.toStdString();
+        break;
+    case TakenFor::Prologix:
+        EXPECT_EQ(rig.link.variables().linkState, LinkState::AdapterReady);
+        EXPECT_TRUE(wire.endsWith("++savecfg 0\r\n++mode 1\r\n++auto 0\r\n++eos 0\r\n"
+                                  "++read_tmo_ms 100\r\n"))
+            << wire.toStdString();
+        EXPECT_EQ(rig.adapter.counters().configWrites, 0);
+        break;
+    case TakenFor::NoAdapter:
+        EXPECT_EQ(rig.view.boxTexts(Kind::Error), QStringList{kAdapterTimeOut});
+        EXPECT_FALSE(rig.driver.Connected());
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, VersionAnswers, ::testing::ValuesIn(kVersionAnswers),
+                         [](const ::testing::TestParamInfo<VersionAnswer>& test) {
+                             return std::string(test.param.name);
+                         });
+
 TEST(Handshake, aReopenAfterTheInstrumentSatReadyWaitsForAnArduinoThatResets) {
     sim::SimConfig config;
     config.resetOnOpen = std::chrono::milliseconds(1500);
