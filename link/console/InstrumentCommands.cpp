@@ -47,7 +47,10 @@ ExitCode runVerify(ConsoleText& text, const ConsoleRequest& request,
             addresses.append(difference.address);
         return addresses;
     };
-    const ReadOptions options{false, request.gpibAddress, differing, request.quick};
+    // The file is compared with a proven image: a bench that lags the same
+    // way as the one the file was read on would otherwise agree with it. The
+    // quick read proves its own; the paced read is read twice and proven.
+    const ReadOptions options{!request.quick, request.gpibAddress, differing, request.quick};
     return runSession(options, [&text, &saved, by](const image::EepromImage& read) {
         return reportDifferences(text, imageDifferences(*saved.image, read, by), by,
                                  QStringLiteral("file"), QStringLiteral("instrument"));

@@ -1,5 +1,6 @@
 #include "InstrumentLink.h"
 
+#include "AdapterReplies.h"
 #include "WaitPumping.h"
 
 namespace {
@@ -162,15 +163,24 @@ void InstrumentLink::handshake(const QByteArray& reply, ReplyListener::Ending en
     if (line && !reply.trimmed().isEmpty() && !m_handshake.otherAnswer) {
         m_handshake.otherAnswer = OtherAnswer{reply, m_ticksSinceAsked};
         send(AdapterDialect::realVersionQuery());
+        return;
     }
+    // An AR488 knows its own version query: one that is not known is a Prologix's answer.
+    if (line && m_handshake.otherAnswer &&
+        adapter::searchAnswer(reply) == adapter::SearchAnswer::Unrecognized)
+        takeForPrologix();
 }
 
 void InstrumentLink::checkOtherAnswer() {
     const std::optional<OtherAnswer>& other = m_handshake.otherAnswer;
-    if (!other || m_ticksSinceAsked <= other->checkAskedTick)
-        return;
-    if (const std::optional<AdapterDialect> prologix = AdapterDialect::prologixFrom(other->line))
-        adapterFound(*prologix, other->line);
+    if (other && m_ticksSinceAsked >= other->checkAskedTick + kRealVersionTicks)
+        takeForPrologix();
+}
+
+void InstrumentLink::takeForPrologix() {
+    const QByteArray answer = m_handshake.otherAnswer->line;
+    if (const std::optional<AdapterDialect> prologix = AdapterDialect::prologixFrom(answer))
+        adapterFound(*prologix, answer);
 }
 
 void InstrumentLink::adapterFound(const AdapterDialect& dialect, const QByteArray& answer) {

@@ -49,6 +49,10 @@ public:
     // hold the link for ever. The last version query goes out on the 10th
     // tick after the Open and has a second and a half to be answered.
     static constexpr qint32 kAnswerTickLimit = 12;
+    // How long an AR488 under another name has to answer its own version
+    // query, in ticks: "++savecfg", which a Prologix is sent first, would
+    // write an AR488's EEPROM, so a slow AR488 must not be taken for one.
+    static constexpr qint32 kRealVersionTicks = 3;
 
     InstrumentLink(CommPortDriver& cpDrv, IntervalTimer& timeOut, Runtime& runtime);
 
@@ -164,8 +168,10 @@ private:
     // The adapter answered as `dialect`: it is set up.
     void adapterFound(const AdapterDialect& dialect, const QByteArray& answer);
     // A controller that answered as a Prologix and not to an AR488's own
-    // version query, once a tick has passed since it was asked.
+    // version query, once kRealVersionTicks have passed since it was asked.
     void checkOtherAnswer();
+    // The answer that named no AR488 is a Prologix's, if it names one.
+    void takeForPrologix();
     void addressReply(const QByteArray& reply);
     void listReply(const QByteArray& reply);
     void listenersFound(const QList<qint32>& devices);

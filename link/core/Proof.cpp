@@ -77,11 +77,14 @@ std::optional<qint32> Proof::candidate(const AskHistory& history, qint32 address
     const AskHistory::Entry& newest = history.entries()[reads.last()];
     if (newest.read < 2)
         return std::nullopt;
-    for (qsizetype i = 0; i + 1 < reads.size(); ++i) {
-        if (history.entries()[reads[i]].value == newest.value)
-            return newest.value;
-    }
-    return std::nullopt;
+    // An EEPROM byte does not change. Where the reads after the first agree
+    // on another value, either the first reply was garbled or the bench
+    // answers otherwise when it is asked again soon: no count of reads can
+    // tell which, so only the first read's value can be proven.
+    const AskHistory::Entry& first = history.entries()[reads.first()];
+    if (first.value != newest.value)
+        return std::nullopt;
+    return newest.value;
 }
 
 ProvenValues Proof::proven(const AskHistory& history,

@@ -11,8 +11,8 @@ namespace verification {
 using ProvenValues = std::array<std::optional<qint32>, image::kImageSize>;
 
 // Which values the asks of a verification prove. An address's value is
-// proven when its newest read (after the first) gave a value it had given
-// before, and a read that gave that value came where a late reply would have
+// proven when its newest read (after the first) gave the value of its first
+// read, and a read that gave that value came where a late reply would have
 // shown: the two asks of other addresses just before it went to addresses
 // proven to hold other values, and each of those asks that got a value got
 // its proven one. A reply one or two asks late carries the value of
@@ -33,7 +33,8 @@ public:
                                const image::EepromImage& known);
 
     // The value an address's reads so far would settle on: its newest read,
-    // after the first, when it gave that value before. Nothing otherwise.
+    // after the first, when the first read gave that value too. Nothing
+    // otherwise.
     static std::optional<qint32> candidate(const AskHistory& history, qint32 address);
 };
 

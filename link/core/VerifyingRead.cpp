@@ -198,6 +198,27 @@ bool VerifyingRead::looksOutOfStep(const QList<qint32>& differed) const {
     return 2 * lagging >= differed.size();
 }
 
+QString VerifyingRead::whyUnproven(qint32 address, int reads) const {
+    const QList<qint32> values = m_history.valuesOf(address);
+    const QString where = image::addressText(address);
+    if (!values.isEmpty() && values.count(values.first()) > 1)
+        return QStringLiteral("%1 gave %2 in %3 reads, but no value twice where a late reply "
+                              "would have shown")
+            .arg(where, valuesText(values))
+            .arg(reads);
+    const bool repeated = std::any_of(values.cbegin(), values.cend(),
+                                      [&](qint32 value) { return values.count(value) > 1; });
+    if (repeated)
+        return QStringLiteral("%1 gave %2 in %3 reads: its first value never came again, and "
+                              "which one it holds cannot be told")
+            .arg(where, valuesText(values))
+            .arg(reads);
+    return QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
+        .arg(where)
+        .arg(reads)
+        .arg(valuesText(values));
+}
+
 QString VerifyingRead::describe(const VerificationOutcome& outcome) const {
     switch (outcome.kind) {
     case VerificationOutcome::Kind::RepliesLate: {
@@ -226,19 +247,7 @@ QString VerifyingRead::describe(const VerificationOutcome& outcome) const {
         QStringList lines;
         for (qint32 address :
              outcome.unproven.first(std::min(outcome.unproven.size(), kMostNamed))) {
-            const QList<qint32> values = m_history.valuesOf(address);
-            const bool repeated = std::any_of(values.cbegin(), values.cend(), [&](qint32 value) {
-                return values.count(value) > 1;
-            });
-            lines.append(repeated
-                             ? QStringLiteral("%1 gave %2 in %3 reads, but no value twice where a "
-                                              "late reply would have shown")
-                                   .arg(image::addressText(address), valuesText(values))
-                                   .arg(outcome.reads)
-                             : QStringLiteral("%1 never gave the same value twice in %2 reads: %3")
-                                   .arg(image::addressText(address))
-                                   .arg(outcome.reads)
-                                   .arg(valuesText(values)));
+            lines.append(whyUnproven(address, outcome.reads));
         }
         if (outcome.unproven.size() > kMostNamed)
             lines.append(

@@ -116,6 +116,8 @@ private:
               VerificationObserver& observer);
     // The addresses whose second read gave another value than the first.
     QList<qint32> differingAfterSecondRead() const;
+    // Why an address could not be proven, with the values it gave.
+    QString whyUnproven(qint32 address, int reads) const;
     // Whether the differences look like replies out of step: each value
     // that of an address asked just before.
     bool looksOutOfStep(const QList<qint32>& differed) const;

@@ -152,7 +152,9 @@ inline std::vector<Bench> benches(const ReadCounts& reads) {
         {"aValueThatFlipsWhenAskedAgainSoon", randomImage(),
          [](sim::SimConfig& config) { config.flipWithin = std::chrono::milliseconds(2000); },
          Outcome::Refused},
-        {"aFlakyCellThatSettles", randomImage(), flaky(2), Outcome::Exact},
+        // Its first two reads wrong, then the true value: which one the
+        // cell holds cannot be told.
+        {"aFlakyCellThatSettles", randomImage(), flaky(2), Outcome::Refused, odd},
         {"aFlakyCellThatNeverDoes", randomImage(), flaky(std::nullopt), Outcome::Refused, odd},
     };
 }

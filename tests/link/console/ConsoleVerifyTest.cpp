@@ -42,7 +42,6 @@ QList<int> readAgainCounts(const QStringList& notes) {
 
 // Addresses of the misread cases below.
 constexpr qint32 kMisreadFirst = 0xF010;
-constexpr qint32 kMisreadSecond = 0xF020;
 constexpr qint32 kMisreadTwice = 0xF7FF;
 
 class ConsoleVerify : public ::testing::Test {
@@ -65,11 +64,10 @@ protected:
     ConsoleRig rig;
 };
 
-TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueImage) {
-    rig.channel.misread(kMisreadFirst, 1, wrongValue(kMisreadFirst, 1));
-    rig.channel.misread(kMisreadSecond, 2, wrongValue(kMisreadSecond, 1));
-    rig.channel.misread(kMisreadTwice, 1, wrongValue(kMisreadTwice, 1));
-    rig.channel.misread(kMisreadTwice, 2, wrongValue(kMisreadTwice, 2));
+TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTheFirstValueComesAgainAndWritesIt) {
+    rig.channel.misread(kMisreadFirst, 2, wrongValue(kMisreadFirst, 1));
+    rig.channel.misread(kMisreadTwice, 2, wrongValue(kMisreadTwice, 1));
+    rig.channel.misread(kMisreadTwice, 3, wrongValue(kMisreadTwice, 2));
     const QString output = path("image.hex");
 
     ASSERT_EQ(rig.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
@@ -77,32 +75,29 @@ TEST_F(ConsoleVerify, readsAgainWhereReadsDifferUntilTwoAgreeAndWritesTheTrueIma
               ExitCode::Success);
     EXPECT_EQ(fileBytes(output), imageFile(output, rig.instrumentImage()));
     const QStringList err = rig.streams.errLines();
-    // Two whole reads and the check between them; then the three addresses
+    // Two whole reads and the check between them; then the two addresses
     // that differed, and the few asked just after each in the second read,
     // which only they vouched for, read again, each after two guards; and the
-    // one whose first three reads all differed a fourth time.
+    // one whose third read differed again a fourth time.
     const QList<int> readAgain = readAgainCounts(err);
     ASSERT_EQ(readAgain.size(), 2);
-    EXPECT_GE(readAgain[0], 3);
-    EXPECT_LE(readAgain[0], 3 * (1 + kFollowersTakenAlong));
+    EXPECT_GE(readAgain[0], 2);
+    EXPECT_LE(readAgain[0], 2 * (1 + kFollowersTakenAlong));
     EXPECT_EQ(readAgain[1], 1);
     EXPECT_EQ(rig.passes(), 2 * image::kImageSize + kProbePasses +
                                 kAsksPerAddressReadAgain * (readAgain[0] + readAgain[1]));
     for (const QString& expected :
-         {QStringLiteral("F010 read %1, %2, %2: %2 kept")
-              .arg(wrongValue(kMisreadFirst, 1))
-              .arg(instrumentValue(kMisreadFirst)),
-          QStringLiteral("F020 read %1, %2, %1: %1 kept")
-              .arg(instrumentValue(kMisreadSecond))
-              .arg(wrongValue(kMisreadSecond, 1)),
-          QStringLiteral("F7FF read %1, %2, %3, %3: %3 kept")
+         {QStringLiteral("F010 read %1, %2, %1: %1 kept")
+              .arg(instrumentValue(kMisreadFirst))
+              .arg(wrongValue(kMisreadFirst, 1)),
+          QStringLiteral("F7FF read %1, %2, %3, %1: %1 kept")
+              .arg(instrumentValue(kMisreadTwice))
               .arg(wrongValue(kMisreadTwice, 1))
-              .arg(wrongValue(kMisreadTwice, 2))
-              .arg(instrumentValue(kMisreadTwice)),
-          QStringLiteral("3 addresses differed between the first two reads; every ask got its "
+              .arg(wrongValue(kMisreadTwice, 2)),
+          QStringLiteral("2 addresses differed between the first two reads; every ask got its "
                          "value."),
           QStringLiteral("Verified: every address gave the same value twice "
-                         "(3 gave differing values).")})
+                         "(2 gave differing values).")})
         EXPECT_TRUE(err.contains(expected)) << expected.toStdString();
 }
 
@@ -138,29 +133,51 @@ TEST_F(ConsoleVerify, repliesThatAreNoValueOnlyCostPassesBothReadsAgree) {
         "Verified: every address gave the same value twice (0 gave differing values).")));
 }
 
-TEST_F(ConsoleVerify, anAddressThatNeverGivesTheSameValueTwiceWritesNothing) {
-    const int reads = verification::VerifyingRead::kMostReadsOfAnAddress;
-    QStringList values;
-    for (int read = 1; read <= reads; ++read) {
-        rig.channel.misread(kMisreadFirst, read, wrongValue(kMisreadFirst, read));
-        values << QString::number(wrongValue(kMisreadFirst, read));
-    }
-    const QString output = path("image.bin");
+// An EEPROM byte does not change: an address whose reads never agree, or
+// whose reads after the first agree on another value, cannot be told.
+TEST(ConsoleVerifyRefusal, anAddressWhoseFirstValueIsNeverGivenAgainWritesNothing) {
+    constexpr int kReads = verification::VerifyingRead::kMostReadsOfAnAddress;
+    const struct {
+        const char* name;
+        // Reads 1 to this one are misread, each off by its count.
+        int misread;
+        const char* why;
+    } cases[] = {
+        {"everyRead", kReads, "%1 never gave the same value twice in %2 reads: %3"},
+        {"theFirstReadAlone", 1,
+         "%1 gave %3 in %2 reads: its first value never came again, and which one it holds "
+         "cannot be told"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ConsoleRig rig;
+        const qint32 truth = rig.instrumentImage()[kMisreadFirst - image::kFirstAddress];
+        QStringList values;
+        for (int read = 1; read <= kReads; ++read) {
+            const qint32 wrong = (truth + read) % 256;
+            if (read <= test.misread)
+                rig.channel.misread(kMisreadFirst, read, wrong);
+            values << QString::number(read <= test.misread ? wrong : truth);
+        }
+        QTemporaryDir directory;
+        const QString output = directory.filePath(QStringLiteral("image.bin"));
 
-    EXPECT_EQ(rig.run(withPort({QStringLiteral("read"), QStringLiteral("--verify"),
-                                QStringLiteral("-o"), output})),
-              ExitCode::ReadsDisagree);
-    EXPECT_FALSE(QFile::exists(output));
-    const QStringList err = rig.streams.errLines();
-    ASSERT_GE(err.size(), 2);
-    EXPECT_EQ(err[err.size() - 2],
-              QStringLiteral("F010 never gave the same value twice in %1 reads: %2")
-                  .arg(reads)
-                  .arg(values.join(QStringLiteral(", "))));
-    EXPECT_EQ(
-        err.last(),
-        QStringLiteral("1 address could not be proven in %1 reads. Nothing was saved.").arg(reads));
-    EXPECT_FALSE(rig.channel.isOpen());
+        EXPECT_EQ(
+            rig.run({QStringLiteral("read"), QStringLiteral("--port"), ConsoleRig::devicePath(),
+                     QStringLiteral("--verify"), QStringLiteral("-o"), output}),
+            ExitCode::ReadsDisagree);
+        EXPECT_FALSE(QFile::exists(output));
+        const QStringList err = rig.streams.errLines();
+        ASSERT_GE(err.size(), 2);
+        EXPECT_EQ(err[err.size() - 2], QString::fromLatin1(test.why)
+                                           .arg(QStringLiteral("F010"))
+                                           .arg(kReads)
+                                           .arg(values.join(QStringLiteral(", "))));
+        EXPECT_EQ(err.last(),
+                  QStringLiteral("1 address could not be proven in %1 reads. Nothing was saved.")
+                      .arg(kReads));
+        EXPECT_FALSE(rig.channel.isOpen());
+    }
 }
 
 TEST_F(ConsoleVerify, reportsTheOneByteAFileHoldsWrong) {
@@ -229,20 +246,38 @@ TEST_F(ConsoleVerify,
         << shifted->streams.errLines().last().toStdString();
 }
 
-TEST_F(ConsoleVerify, readsAnAddressThatDiffersFromTheFileAgainBeforeReportingIt) {
+TEST_F(ConsoleVerify, comparesTheFileWithAnImageReadTwiceAndProven) {
     constexpr qint32 kMisread = 0xF123;
     const QString file = path("backup.bin");
     ASSERT_TRUE(makeFile(file, imageFile(file, rig.instrumentImage())));
-    rig.channel.misread(kMisread, 1, wrongValue(kMisread, 3));
+    rig.channel.misread(kMisread, 2, wrongValue(kMisread, 3));
 
     EXPECT_EQ(rig.run(withPort({QStringLiteral("verify"), file})), ExitCode::Success);
-    // Read a second time, and a third after two addresses the file holds
-    // other values at, so that a late reply would show.
-    EXPECT_EQ(rig.passes(), image::kImageSize + 1 + kAsksPerAddressReadAgain);
-    EXPECT_TRUE(rig.streams.errLines().contains(
-        QStringLiteral("1 of the addresses differ from the file: reading them again.")));
+    // Two whole reads and the check between them, and the address that
+    // differed read again after two guards, with the few it vouched for.
+    const QList<int> readAgain = readAgainCounts(rig.streams.errLines());
+    ASSERT_EQ(readAgain.size(), 1);
+    EXPECT_EQ(rig.passes(),
+              2 * image::kImageSize + kProbePasses + kAsksPerAddressReadAgain * readAgain[0]);
     EXPECT_EQ(rig.streams.outLines().last(),
               QStringLiteral("Equal: all 2048 addresses alike (low bytes compared)."));
+}
+
+// A file read on a bench whose replies all come one address late, verified
+// on the same bench: the two agree, and only the proof of the image shows
+// that neither is the instrument's.
+TEST_F(ConsoleVerify, aFileReadOnALaggingBenchIsNotFoundEqualOnTheSameBench) {
+    sim::SimConfig shifting;
+    shifting.shiftReplies = true;
+    ConsoleRig shifted(shifting);
+    image::EepromImage lagged = shifted.instrumentImage();
+    for (std::size_t i = lagged.size() - 1; i > 0; --i)
+        lagged[i] = lagged[i - 1];
+    const QString file = path("lagged.bin");
+    ASSERT_TRUE(makeFile(file, imageFile(file, lagged)));
+
+    EXPECT_EQ(shifted.run(withPort({QStringLiteral("verify"), file})), ExitCode::ReadsDisagree);
+    EXPECT_TRUE(shifted.streams.outLines().isEmpty());
 }
 
 // verify --quick: the same comparison on an image the quick read proved, in

@@ -83,9 +83,9 @@ const HostileBench kTwoLinesNowAndThen{"twoLinesNowAndThen", hostile::randomImag
 const HostileBench kValueThatFlipsWhenAskedAgainSoon{
     "aValueThatFlipsWhenAskedAgainSoon", hostile::randomImage, "--flip-within-ms 2000",
     Outcome::Refused, QStringLiteral("The replies do not keep to the addresses asked")};
-const HostileBench kFlakyCellThatSettles{
-    "aFlakyCellThatSettles", hostile::randomImage, "--flaky F123:2", Outcome::Exact,
-    QStringLiteral("1 address differed between the first two reads")};
+const HostileBench kFlakyCellThatSettles{"aFlakyCellThatSettles", hostile::randomImage,
+                                         "--flaky F123:2", Outcome::Refused,
+                                         QStringLiteral("F123 gave ")};
 const HostileBench kFlakyCellThatNeverDoes{"aFlakyCellThatNeverDoes", hostile::randomImage,
                                            "--flaky F123:always", Outcome::Refused,
                                            QStringLiteral("F123 never gave the same value twice")};

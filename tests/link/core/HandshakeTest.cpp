@@ -5,6 +5,7 @@
 
 namespace {
 
+using linktest::answerEach;
 using linktest::kAdapterAnswer;
 using linktest::scriptedAdapter;
 using linktest::writesOf;
@@ -407,6 +408,40 @@ INSTANTIATE_TEST_SUITE_P(Adapters, VersionAnswers, ::testing::ValuesIn(kVersionA
                          [](const ::testing::TestParamInfo<VersionAnswer>& test) {
                              return std::string(test.param.name);
                          });
+
+// An adapter that answers "++ver" as a Prologix, and "++ver real" after a
+// while or not at all. "++savecfg" would write an AR488's EEPROM: an AR488
+// that is slow to answer its own query must not be taken for a Prologix.
+TEST(Handshake, aSlowAnswerToTheAr488sOwnVersionQueryStillTellsAnAr488) {
+    const struct {
+        const char* name;
+        // When "++ver real" is answered, and with what; never when empty.
+        qint64 afterMs;
+        QByteArray answer;
+        bool prologix;
+    } cases[] = {
+        {"anAr488At5ms", 5, kAdapterAnswer, false},
+        {"anAr488At550ms", 550, kAdapterAnswer, false},
+        {"anAr488At900ms", 900, kAdapterAnswer, false},
+        {"aPrologixThatSaysItDoesNotKnowIt", 5, "Unrecognized command\r\n", true},
+        {"aPrologixThatStaysSilent", 0, {}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        LinkRig rig(scriptedAdapter());
+        answerEach(rig, kVersionQuery, 5, "Prologix GPIB-USB Controller version 6.107\r\n");
+        if (!test.answer.isEmpty())
+            answerEach(rig, "++ver real\r\n", test.afterMs, test.answer);
+        rig.click(LinkButton::Open);
+        ASSERT_TRUE(rig.scheduler.runUntil(
+            [&] { return rig.link.variables().linkState == LinkState::AdapterReady; }, 6000));
+        QByteArray wire;
+        for (const auto& write : rig.channel.writes())
+            wire += write.bytes;
+        EXPECT_EQ(wire.contains("++savecfg"), test.prologix) << wire.toStdString();
+        EXPECT_EQ(wire.contains("++eor 2"), !test.prologix) << wire.toStdString();
+    }
+}
 
 TEST(Handshake, aReopenAfterTheInstrumentSatReadyWaitsForAnArduinoThatResets) {
     sim::SimConfig config;

@@ -273,7 +273,7 @@ TEST(Proof, provesAnImageReadAsOneValueEverywhereAsItIs) {
     }
 }
 
-TEST(Proof, takesAsCandidateTheNewestReadAfterTheFirstWhenItRepeatsAnEarlierValue) {
+TEST(Proof, takesAsCandidateTheNewestReadAfterTheFirstWhenItRepeatsTheFirst) {
     const struct {
         const char* name;
         QList<QList<Reply>> reads;
@@ -283,7 +283,12 @@ TEST(Proof, takesAsCandidateTheNewestReadAfterTheFirstWhenItRepeatsAnEarlierValu
         {"two values in the first read alone", {{read(kA, 5), read(kA, 5)}}, std::nullopt},
         {"the second read repeats the first", {{read(kA, 5)}, {read(kA, 5)}}, 5},
         {"the second read differs", {{read(kA, 5)}, {read(kA, 6)}}, std::nullopt},
-        {"the third repeats the second", {{read(kA, 5)}, {read(kA, 6)}, {read(kA, 6)}}, 6},
+        {"the third repeats the second",
+         {{read(kA, 5)}, {read(kA, 6)}, {read(kA, 6)}},
+         std::nullopt},
+        {"every read after the first agrees on another value",
+         {{read(kA, 5)}, {read(kA, 6)}, {read(kA, 6)}, {read(kA, 6)}, {read(kA, 6)}},
+         std::nullopt},
         {"the third repeats the first", {{read(kA, 5)}, {read(kA, 6)}, {read(kA, 5)}}, 5},
         {"the newest is new after two alike",
          {{read(kA, 5)}, {read(kA, 5)}, {read(kA, 6)}},

@@ -59,6 +59,8 @@ struct FlakyCell {
 struct Flip {
     int within = 1;
     Span reads{kFirstRead, kLastRead};
+    // The addresses that flip; every address when none.
+    std::optional<Span> addresses;
 };
 
 struct Faults {
@@ -98,7 +100,9 @@ private:
                 value = valueAt(m_truth, m_asked[ask - lag->by]);
         }
         if (const std::optional<Flip>& flip = m_faults.flip;
-            flip && flip->reads.contains(m_read) && askedWithin(address, flip->within))
+            flip && flip->reads.contains(m_read) &&
+            (!flip->addresses || flip->addresses->contains(address)) &&
+            askedWithin(address, flip->within))
             value = kByteValues - 1 - value;
         const int reads = ++m_reads[indexOf(address)];
         for (const FlakyCell& cell : m_faults.flaky) {
@@ -175,7 +179,7 @@ Lag lagInReads(int by, int firstRead, int lastRead, std::optional<Span> asks = s
 }
 
 Flip flipWithin(int asks, int firstRead = kFirstRead) {
-    return {asks, {firstRead, kLastRead}};
+    return {asks, {firstRead, kLastRead}, std::nullopt};
 }
 
 // What must come of a bench.
@@ -268,8 +272,17 @@ QList<Bench> benches() {
          threeValuedImage(),
          {{}, flipWithin(3 * image::kImageSize, kSecondRead), {}},
          Expected::ARefusal},
-        {"aFlakyCellThatSettlesRandom", randomImage(), {{}, {}, {settling}}, Expected::TheImage},
-        {"aFlakyCellThatSettlesAlternating", alternatingImage(), {{}, {}, {settling}}, either},
+        // The first read gave one value, every later read another: which
+        // one the cell holds cannot be told.
+        {"aFlakyCellThatSettlesRandom", randomImage(), {{}, {}, {settling}}, Expected::ARefusal},
+        {"aFlakyCellThatSettlesAlternating",
+         alternatingImage(),
+         {{}, {}, {settling}},
+         Expected::ARefusal},
+        {"aFewCellsThatFlipWhenAskedAgainAfterTheFirstReadRandom",
+         randomImage(),
+         {{}, Flip{3 * image::kImageSize, {kSecondRead, kLastRead}, Span{kOdd, kOdd + 2}}, {}},
+         Expected::ARefusal},
         {"aFlakyCellThatNeverDoesThreeValued",
          threeValuedImage(),
          {{}, {}, {neverSettling}},
@@ -357,39 +370,49 @@ TEST(VerifyingRead, refusesAFlakyCellThatNeverRepeatsAValueNamingItAndItsValues)
                   .arg(values.join(QStringLiteral(", "))));
 }
 
-TEST(VerifyingRead, provesAFlakyCellThatSettlesAfterTwoWrongReadsAndTellsItsReads) {
+TEST(VerifyingRead, refusesAFlakyCellWhoseFirstValueNeverComesAgainNamingItsValues) {
     const image::EepromImage truth = verificationtest::randomImage();
     const Verification verification(truth, {{}, {}, {{kOdd, 2}}});
     const VerificationOutcome& outcome = verification.outcome;
-    ASSERT_EQ(outcome.kind, Kind::Verified);
-    EXPECT_EQ(outcome.image, truth);
+    ASSERT_EQ(outcome.kind, Kind::NeverAgreed);
+    EXPECT_EQ(outcome.unproven, QList<qint32>{kOdd});
     EXPECT_EQ(outcome.differed, QList<qint32>{kOdd});
+    // Two wrong reads, each off by its count, then the true value.
     const qint32 value = valueAt(truth, kOdd);
-    EXPECT_EQ(verification.verifying.addressesThatDiffered(outcome),
-              QStringList{QStringLiteral("F123 read %1, %2, %3, %3: %3 kept")
-                              .arg((value + 1) % kByteValues)
-                              .arg((value + 2) % kByteValues)
-                              .arg(value)});
+    QStringList values{QString::number((value + 1) % kByteValues),
+                       QString::number((value + 2) % kByteValues)};
+    for (int read = 3; read <= VerifyingRead::kMostReadsOfAnAddress; ++read)
+        values.append(QString::number(value));
+    EXPECT_EQ(verification.verifying.describe(outcome),
+              QStringLiteral("F123 gave %1 in 8 reads: its first value never came again, and "
+                             "which one it holds cannot be told\n"
+                             "1 address could not be proven in 8 reads. Nothing was saved.")
+                  .arg(values.join(QStringLiteral(", "))));
 }
 
 TEST(VerifyingRead, tellsExactlyTheAddressesWhoseReadsDifferedWithTheValueKept) {
-    // Ten asks of the first read two behind.
-    constexpr qsizetype kFirstLate = 500;
+    // Ten addresses inverted in the second read alone: read again, each
+    // gives its first value back.
+    constexpr qint32 kFirstFlipped = 0xF500;
     const image::EepromImage truth = verificationtest::randomImage();
-    const Verification verification(
-        truth, {lagInReads(2, kFirstRead, kFirstRead, Span{kFirstLate, kFirstLate + 9}), {}, {}});
+    const Verification verification(truth, {{},
+                                            Flip{3 * image::kImageSize,
+                                                 {kSecondRead, kSecondRead},
+                                                 Span{kFirstFlipped, kFirstFlipped + 9}},
+                                            {}});
     ASSERT_EQ(verification.outcome.kind, Kind::Verified);
-    QList<qint32> late;
-    for (qint32 address = image::kFirstAddress + kFirstLate;
-         address <= image::kFirstAddress + kFirstLate + 9; ++address) {
-        if (valueAt(truth, address - 2) != valueAt(truth, address))
-            late.append(address);
-    }
+    EXPECT_EQ(verification.outcome.image, truth);
     const QStringList lines = verification.verifying.addressesThatDiffered(verification.outcome);
-    ASSERT_EQ(lines.size(), late.size());
-    for (qsizetype i = 0; i < late.size(); ++i) {
-        EXPECT_TRUE(lines[i].startsWith(image::addressText(late[i]) + QStringLiteral(" read ")));
-        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": %1 kept").arg(valueAt(truth, late[i]))))
+    ASSERT_EQ(lines.size(), 10);
+    for (qint32 i = 0; i < 10; ++i) {
+        const qint32 address = kFirstFlipped + i;
+        const qint32 value = valueAt(truth, address);
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("%1 read %2, %3, %2")
+                                            .arg(image::addressText(address))
+                                            .arg(value)
+                                            .arg(kByteValues - 1 - value)))
+            << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": %1 kept").arg(value)))
             << lines[i].toStdString();
     }
 }
