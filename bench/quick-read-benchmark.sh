@@ -36,8 +36,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_
   >/dev/null
 cmake --build "$build" --target ar488-sim marconi-eeprom >&2
 
+simProgram=$build/sim/ar488-sim
+# shellcheck source=bench/sim-on-pty.sh
+source "$root/bench/sim-on-pty.sh"
 work=$(mktemp -d)
-simPid=
 cleanup() {
   stopSim
   if [ -n "${BENCH_KEEP_DIR:-}" ]; then
@@ -46,32 +48,7 @@ cleanup() {
   fi
   rm -rf "$work"
 }
-stopSim() {
-  if [ -n "$simPid" ] && kill -0 "$simPid" 2>/dev/null; then
-    kill -TERM "$simPid"
-    wait "$simPid" 2>/dev/null || true
-  fi
-  simPid=
-}
 trap cleanup EXIT
-
-# startSim DIR ARGS...: the simulator on a new pseudo-terminal; sets device.
-startSim() {
-  local dir=$1
-  shift
-  "$build/sim/ar488-sim" "$@" --log "$dir/chunks.log" >"$dir/sim.out" 2>"$dir/sim.err" &
-  simPid=$!
-  device=
-  for _ in $(seq 50); do
-    device=$(head -n 1 "$dir/sim.out" 2>/dev/null || true)
-    [ -n "$device" ] && return
-    kill -0 "$simPid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "quick-read-benchmark.sh: ar488-sim did not start:" >&2
-  cat "$dir/sim.err" >&2
-  exit 1
-}
 
 # Busy and all jiffies of every processor, for the share busy during a read.
 cpuTicks() {
@@ -113,13 +90,12 @@ readBench() {
     awk '{ printf "%.1f %%", ($4 > $2) ? 100 * ($3 - $1) / ($4 - $2) : 0 }')
 
   local equal
-  if [ ! -f "$dir/read.bin" ]; then
-    equal="no file"
-  elif cmp -s "$work/$name.img" "$dir/read.bin"; then
-    equal=yes
-  else
-    equal="no: $(cmp -l "$work/$name.img" "$dir/read.bin" | wc -l) bytes differ"
-  fi
+  equal=$(bytesDiffering "$work/$name.img" "$dir/read.bin")
+  case "$equal" in
+  0) equal=yes ;;
+  "no file") ;;
+  *) equal="no: $equal bytes differ" ;;
+  esac
 
   # The whole reads and reads again, as the progress on standard error names them.
   local passes repeated
@@ -173,8 +149,6 @@ readBench() {
   rows+=("$row | $asks | $period ms | $line | $busy | $status |")
 }
 
-qtVersion=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)
-cpuModel=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
 header="Quick read benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 
 benches=(
@@ -194,7 +168,7 @@ for bench in "${benches[@]}"; do
 done
 
 echo "$header"
-echo "Machine: $(nproc) cores, ${cpuModel:-unknown CPU}, Linux $(uname -r), Qt $qtVersion;" \
+echo "Machine: $(machineDescription);" \
   "marconi-eeprom read against ar488-sim on a pseudo-terminal, a random image per bench"
 echo
 echo "| Bench | Read | Wall time | CPU, user + system | BIN equal to the image | Reads (standard error) |" \
