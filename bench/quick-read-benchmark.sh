@@ -65,10 +65,13 @@ askPeriodMedian() {
 missed=0
 rows=()
 
-# readBench NAME LABEL quick|paced SIM-ARGS...: one read, one row of the table.
+# readBench NAME LABEL quick|paced READ-ARGS SIM-ARGS...: one read, one row of
+# the table; READ-ARGS are one word of the program's further arguments, or "".
 readBench() {
   local name=$1 label=$2 mode=$3
-  shift 3
+  local readArgs=()
+  read -r -a readArgs <<<"$4"
+  shift 4
   local dir=$work/$name-$mode
   mkdir "$dir"
   local quickArg=()
@@ -78,8 +81,8 @@ readBench() {
   local ticksBefore ticksAfter status=0
   ticksBefore=$(cpuTicks)
   TIMEFORMAT='%R %U %S'
-  { time "$build/app/marconi-eeprom" read "${quickArg[@]}" --port "$device" -o "$dir/read.bin" \
-    >"$dir/stdout" 2>"$dir/stderr" || status=$?; } 2>"$dir/time"
+  { time "$build/app/marconi-eeprom" read "${quickArg[@]}" "${readArgs[@]}" --port "$device" \
+    -o "$dir/read.bin" >"$dir/stdout" 2>"$dir/stderr" || status=$?; } 2>"$dir/time"
   ticksAfter=$(cpuTicks)
   stopSim
 
@@ -134,8 +137,8 @@ readBench() {
       'BEGIN { t = (s + r) * b / 1e6; span = (l - f) / 1000
                if (span <= 0) { print "no asks"; exit }
                printf "%d + %d bytes: %.2f s of %.2f s (%.0f %%)", s, r, t, span, 100 * t / span }')
-    local target=$quickTarget
-    [ "$name" != original ] && target=$quickTargetStock
+    local target=$quickTargetStock
+    [ "$name" = original ] || [ "$name" = prologix ] && target=$quickTarget
     if [ "$status" -ne 0 ] || [ "$equal" != yes ] ||
       awk -v w="$wall" -v t="$target" 'BEGIN { exit !(w >= t) }'; then
       missed=1
@@ -151,19 +154,22 @@ readBench() {
 
 header="Quick read benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 
+# Name, label, the program's further arguments, the simulator's arguments. A
+# Prologix cannot search the bus: the instrument's address is given.
 benches=(
-  "original|original firmware, 5 ms latency|--firmware original"
-  "repeat|0.53, instrument repeat|--firmware 0.53 --instrument repeat"
-  "once|0.53, instrument once|--firmware 0.53 --instrument once"
+  "original|original firmware, 5 ms latency||--firmware original"
+  "repeat|0.53, instrument repeat||--firmware 0.53 --instrument repeat"
+  "once|0.53, instrument once||--firmware 0.53 --instrument once"
+  "prologix|Prologix GPIB-USB 6.107|--address 6|--firmware prologix"
 )
 for bench in "${benches[@]}"; do
-  IFS='|' read -r name label simArgs <<<"$bench"
+  IFS='|' read -r name label readArgs simArgs <<<"$bench"
   head -c 2048 /dev/urandom >"$work/$name.img"
   # shellcheck disable=SC2086 # the simulator's arguments are words
-  readBench "$name" "$label" quick $simArgs
+  readBench "$name" "$label" quick "$readArgs" $simArgs
   if [ "$quickOnly" != 1 ]; then
     # shellcheck disable=SC2086
-    readBench "$name" "$label" paced $simArgs
+    readBench "$name" "$label" paced "$readArgs" $simArgs
   fi
 done
 
