@@ -39,16 +39,6 @@ cmake --build "$build" --target ar488-sim marconi-eeprom >&2
 simProgram=$build/sim/ar488-sim
 # shellcheck source=bench/sim-on-pty.sh
 source "$root/bench/sim-on-pty.sh"
-work=$(mktemp -d)
-cleanup() {
-  stopSim
-  if [ -n "${BENCH_KEEP_DIR:-}" ]; then
-    mkdir -p "$BENCH_KEEP_DIR"
-    cp -r "$work"/. "$BENCH_KEEP_DIR"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # Busy and all jiffies of every processor, for the share busy during a read.
 cpuTicks() {

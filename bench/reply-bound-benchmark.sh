@@ -75,16 +75,6 @@ done
 
 # shellcheck source=bench/sim-on-pty.sh
 source "$root/bench/sim-on-pty.sh"
-work=$(mktemp -d)
-cleanup() {
-  stopSim
-  if [ -n "${BENCH_KEEP_DIR:-}" ]; then
-    mkdir -p "$BENCH_KEEP_DIR"
-    cp -r "$work"/. "$BENCH_KEEP_DIR"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # commitOf PROGRAM: the commit its build tree's source stands at.
 commitOf() {

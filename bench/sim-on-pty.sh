@@ -1,6 +1,8 @@
 # shellcheck shell=bash disable=SC2154 # simProgram is set by the caller
 # Sourced by the benchmark scripts that run marconi-eeprom against ar488-sim on
 # a pseudo-terminal. The caller sets simProgram to the simulator to run.
+# Sourcing it makes $work, a scratch folder removed on exit (and copied to
+# BENCH_KEEP_DIR first when that is set), and stops the simulator on exit.
 
 simPid=
 
@@ -53,3 +55,14 @@ machineDescription() {
   cpuModel=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
   echo "$(nproc) cores, ${cpuModel:-unknown CPU}, Linux $(uname -r), Qt $qtVersion"
 }
+
+work=$(mktemp -d)
+cleanup() {
+  stopSim
+  if [ -n "${BENCH_KEEP_DIR:-}" ]; then
+    mkdir -p "$BENCH_KEEP_DIR"
+    cp -r "$work"/. "$BENCH_KEEP_DIR"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
