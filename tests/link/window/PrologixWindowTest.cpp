@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,40 @@ TEST_P(PrologixWindow, aQuickReadGivesTheImageFileAndSaveBinWritesItWithoutAConf
 
     EXPECT_EQ(host->counters().configWrites, 0);
     EXPECT_EQ(wire().count("++savecfg"), 1);
+}
+
+// The paced read through a Prologix: each pass fetches its reply with "++read
+// 10", which ends at the instrument's line feed; the window is closed a few
+// addresses in, which stops the read.
+TEST_P(PrologixWindow, aPacedReadFetchesEachReplyToItsLineFeedAndStoresItsByte) {
+    constexpr int kAddresses = 6;
+    startController();
+    openToAdapterReady();
+    click("btnSearchGPIB");
+    identifyAtTypedAddress(QStringLiteral("6"));
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (addressesRead() < kAddresses)
+            return;
+        closer.stop();
+        window->close();
+    });
+    closer.start(std::chrono::milliseconds(10));
+    click("btnRead");
+
+    const int read = addressesRead();
+    EXPECT_GE(read, kAddresses);
+    expectImageRead(read);
+    const QByteArray bytes = wire();
+    for (int i = 0; i < read; ++i) {
+        const QByteArray pass =
+            "PE" + QByteArray::number(image::kFirstAddress + i) + "\r\n++read 10\r\n";
+        EXPECT_TRUE(bytes.contains(pass)) << pass.toStdString();
+    }
+    EXPECT_FALSE(bytes.contains("++read\r\n"));
+    EXPECT_EQ(host->counters().configWrites, 0);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controllers, PrologixWindow, ::testing::ValuesIn(kControllers),
