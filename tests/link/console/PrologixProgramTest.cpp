@@ -69,16 +69,22 @@ class PrologixProvenRead : public PrologixProgram,
 TEST_P(PrologixProvenRead, atTheAddressGivenWritesTheSimulatorsImageFile) {
     const SimulatorProcess simulator(simulatorArguments());
     ASSERT_FALSE(simulator.device().isEmpty());
-    const QString output = path("image.bin");
-    ProgramRun run(QStringList{QStringLiteral("read"), QStringLiteral("--port"), simulator.device(),
-                               QStringLiteral("--address"), QStringLiteral("6"),
-                               QStringLiteral("-o"), output} +
-                   GetParam().options);
+    const QStringList outputs{path("image.bin"), path("image.hex"), path("image.csv")};
+    QStringList arguments{QStringLiteral("read"), QStringLiteral("--port"), simulator.device(),
+                          QStringLiteral("--address"), QStringLiteral("6")};
+    for (const QString& output : outputs)
+        arguments << QStringLiteral("-o") << output;
+    ProgramRun run(arguments + GetParam().options);
     ASSERT_EQ(run.exitCode(), code(ExitCode::Success)) << run.err().toStdString();
 
     const QByteArray expected = fileBytes(imagePath());
     ASSERT_EQ(expected.size(), image::kImageSize);
-    EXPECT_EQ(fileBytes(output), expected);
+    // Each file holds the image in its form: BIN the bytes themselves.
+    EXPECT_EQ(fileBytes(outputs[0]), expected);
+    for (const QString& output : outputs)
+        EXPECT_EQ(fileBytes(output),
+                  consoletest::imageFile(output, consoletest::eepromImageOf(expected)))
+            << output.toStdString();
     const QStringList err = run.errLines();
     EXPECT_TRUE(err.contains(QStringLiteral("Adapter: ") + kPrologixText +
                              QStringLiteral(" (a Prologix controller)")))
