@@ -25,8 +25,8 @@ struct ReadOptions {
     bool verifyTwice = false;
     // Skip the search and talk to this GPIB address.
     std::optional<int> gpibAddress;
-    // Without verifyTwice: the addresses to read again, until each gives a
-    // value it gave before; none when not set.
+    // After a quick read: the addresses to read again, until each is proven
+    // (a paced read with verifyTwice proves every address); none when not set.
     AddressesToConfirm confirm;
     // The quick read, verified by the link itself.
     bool quick = false;

@@ -28,12 +28,7 @@ struct CutSearchAnswer {
         rig.scheduler.runFor(2 * kApart + 100);
     }
     void reply(const QByteArray& bytes) { replyCut(bytes, bytes.size()); }
-    QByteArray newWire() const {
-        QByteArray wire;
-        for (const auto& write : rig.channel.writes().mid(writesBefore))
-            wire += write.bytes;
-        return wire;
-    }
+    QByteArray newWire() const { return linktest::wireFrom(rig.channel, writesBefore); }
 
     LinkRig rig{linktest::scriptedAdapter()};
     qsizetype writesBefore = 0;

@@ -375,9 +375,7 @@ TEST_P(VersionAnswers, decideWhichAdapterItIsAndHowItIsSetUp) {
     rig.click(LinkButton::Open);
     rig.scheduler.runFor(10'000);
 
-    QByteArray wire;
-    for (const auto& write : rig.channel.writes())
-        wire += write.bytes;
+    const QByteArray wire = linktest::wireFrom(rig.channel);
     // "++ver real" only where the first answer did not name an AR488.
     const bool namedAr488 = answer.firmware != kPrologix && answer.versionLine.isEmpty();
     EXPECT_EQ(wire.contains("++ver real\r\n"), !namedAr488 && !answer.silent) << wire.toStdString();
@@ -435,9 +433,7 @@ TEST(Handshake, aSlowAnswerToTheAr488sOwnVersionQueryStillTellsAnAr488) {
         rig.click(LinkButton::Open);
         ASSERT_TRUE(rig.scheduler.runUntil(
             [&] { return rig.link.variables().linkState == LinkState::AdapterReady; }, 6000));
-        QByteArray wire;
-        for (const auto& write : rig.channel.writes())
-            wire += write.bytes;
+        const QByteArray wire = linktest::wireFrom(rig.channel);
         EXPECT_EQ(wire.contains("++savecfg"), test.prologix) << wire.toStdString();
         EXPECT_EQ(wire.contains("++eor 2"), !test.prologix) << wire.toStdString();
     }

@@ -9,6 +9,7 @@
 
 namespace {
 
+using linktest::pacedReadThroughTheWindowsSteps;
 using linktest::quickReadThroughTheWindowsSteps;
 using sim::AdapterFirmware;
 using std::chrono::milliseconds;
@@ -82,20 +83,6 @@ const TimedBench kBenches[] = {
 
 void PrintTo(const TimedBench& bench, std::ostream* out) {
     *out << bench.name;
-}
-
-// Open, search, identify, then the paced read; the simulated time from the
-// click to the read's end.
-qint64 pacedReadThroughTheWindowsSteps(LinkRig& rig) {
-    EXPECT_TRUE(rig.openToAdapterReady());
-    EXPECT_TRUE(rig.searchUntilAddressed());
-    EXPECT_TRUE(rig.identify());
-    rig.scheduler.runFor(300);
-    const qint64 clicked = rig.scheduler.now();
-    rig.click(LinkButton::Read);
-    EXPECT_TRUE(rig.scheduler.runUntil(
-        [&rig] { return rig.link.variables().linkState == LinkState::Idle; }, 1'000'000));
-    return rig.scheduler.now() - clicked;
 }
 
 class LearntBound : public ::testing::TestWithParam<TimedBench> {};

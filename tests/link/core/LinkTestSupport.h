@@ -32,6 +32,14 @@ inline QList<SimulatedChannel::Write> writesOf(const SimulatedChannel& channel,
     return found;
 }
 
+// Every byte written to the adapter, from write number `firstWrite` on.
+inline QByteArray wireFrom(const SimulatedChannel& channel, qsizetype firstWrite = 0) {
+    QByteArray wire;
+    for (const auto& write : channel.writes().mid(firstWrite))
+        wire += write.bytes;
+    return wire;
+}
+
 // Answers every `command` written from now on with `answer`, `delayMs` later.
 inline void answerEach(LinkRig& rig, const QByteArray& command, qint64 delayMs,
                        const QByteArray& answer, qsizetype seen = 0) {
@@ -94,12 +102,7 @@ protected:
         rig.scheduler.runFor(150);
     }
     QStringList newLog() const { return rig.view.logLines().mid(logBefore); }
-    QByteArray newWire() const {
-        QByteArray wire;
-        for (const auto& write : rig.channel.writes().mid(writesBefore))
-            wire += write.bytes;
-        return wire;
-    }
+    QByteArray newWire() const { return wireFrom(rig.channel, writesBefore); }
 
     LinkRig rig{scriptedAdapter()};
     qsizetype logBefore = 0;
@@ -117,6 +120,20 @@ inline qint64 quickReadThroughTheWindowsSteps(LinkRig& rig) {
     rig.scheduler.runFor(300);
     const qint64 clicked = rig.scheduler.now();
     rig.click(LinkButton::Read);
+    return rig.scheduler.now() - clicked;
+}
+
+// Open, search, identify, then the paced read; the simulated time from the
+// click to the read's end.
+inline qint64 pacedReadThroughTheWindowsSteps(LinkRig& rig) {
+    EXPECT_TRUE(rig.openToAdapterReady());
+    EXPECT_TRUE(rig.searchUntilAddressed());
+    EXPECT_TRUE(rig.identify());
+    rig.scheduler.runFor(300);
+    const qint64 clicked = rig.scheduler.now();
+    rig.click(LinkButton::Read);
+    EXPECT_TRUE(rig.scheduler.runUntil(
+        [&rig] { return rig.link.variables().linkState == LinkState::Idle; }, 1'000'000));
     return rig.scheduler.now() - clicked;
 }
 

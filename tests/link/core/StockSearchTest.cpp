@@ -153,9 +153,7 @@ TEST_P(TypedAddress, enablesTheIdentificationOnlyForAnAddressAndSendsItThere) {
 
     const qsizetype writesBefore = rig.channel.writes().size();
     rig.click(LinkButton::Is2955);
-    QByteArray wire;
-    for (const auto& write : rig.channel.writes().mid(writesBefore))
-        wire += write.bytes;
+    const QByteArray wire = linktest::wireFrom(rig.channel, writesBefore);
     // The stock firmware's bare search shortened its read time-out, which
     // the identification sets again.
     const QByteArray readTimeOut =
